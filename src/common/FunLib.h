@@ -1,0 +1,39 @@
+#pragma once
+// Small stateless helpers shared by the workers, the windows and start-up.
+#include "platform/Streams.h"
+
+#include <string>
+#include <string_view>
+
+// Line-wrapped Base64 of the text's ANSI bytes (CR LF after every 76 characters).
+std::u16string Base64EncodeText(std::u16string_view text);
+// Base64EncodeText with its first and last (at most 10) characters swapped.
+std::u16string SwapEncodeText(std::u16string_view text);
+// Undoes SwapEncodeText's swap (not the Base64): the services that receive it need this.
+std::u16string SwapDecodeText(std::u16string_view scrambled);
+
+// The text stored in the file's trailer (payload, 4-byte length, marker), or "E"
+// when the file does not end with the marker. Raises EStreamError when the file
+// cannot be read, is shorter than the marker, or the length does not fit.
+std::u16string ReadFileTailText(const std::string& path);
+constexpr std::string_view FileTailMarker = "kernel32.dll GetModuleHandleA";
+
+// "a.b.c.d" from the file's embedded version; empty when it has none.
+std::u16string GetFileVersionText(const std::string& path);
+std::u16string GetWindowsVersionName();
+std::string GetWindowsBuildText();
+
+// Copies the named embedded resource to the stream at its position; false when
+// there is no stream, no such resource, an empty one, or writing fails.
+// `module` and `resourceType` are kept for the callers' sake; resources are found by name.
+bool SaveResourceToStream(const void* module, const std::string& resourceName,
+                          const std::string& resourceType, TStream* stream);
+
+std::string GetTempDirectory();   // with a trailing "/"; the executable's folder when missing
+
+std::u16string ExtractBetween(std::u16string_view source, std::u16string_view startText,
+                              std::u16string_view afterText, std::u16string_view stopChar);
+
+// Appends the line and CR LF to <exe folder>Log/<date>/<name>_<date time>.log;
+// every failure is swallowed.
+void WriteLogLine(std::u16string_view logName, std::string_view line);

@@ -1,0 +1,10 @@
+#pragma once
+// The root of the errors this program raises: a message and nothing else.
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
