@@ -15,7 +15,9 @@ TCliCommandRegistration::TCliCommandRegistration(TCliCommand command) {
 
 const std::vector<TCliCommand>& CliCommands() { return Registry(); }
 
-int CliUsage(const TCliCommand& command) {
-    std::cerr << "usage: tallowfen-cli " << command.Usage << "\n";
+int CliUsage(const TCliCommand& command) { return CliUsage(command.Usage); }
+
+int CliUsage(const std::string& usage) {
+    std::cerr << "usage: tallowfen-cli " << usage << "\n";
     return CliUsageError;
 }

@@ -22,3 +22,4 @@ const std::vector<TCliCommand>& CliCommands();
 // Exit status for wrong arguments; the command prints its usage to standard error.
 constexpr int CliUsageError = 2;
 int CliUsage(const TCliCommand& command);
+int CliUsage(const std::string& usage);
