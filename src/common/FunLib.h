@@ -1,7 +1,9 @@
 #pragma once
 // Small stateless helpers shared by the workers, the windows and start-up.
+#include "platform/OsVersion.h"
 #include "platform/Streams.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,10 @@ constexpr std::string_view FileTailMarker = "kernel32.dll GetModuleHandleA";
 std::u16string GetFileVersionText(const std::string& path);
 std::u16string GetWindowsVersionName();
 std::string GetWindowsBuildText();
+// The two above for a given version record, as the tables name it; `buildText` is
+// what GetWindowsBuildText gave (8-bit, ANSI).
+std::u16string GetWindowsVersionNameOf(const TOsVersionRecord& record, std::string_view buildText);
+std::string GetWindowsBuildTextOf(const TOsVersionRecord& record);
 
 // Copies the named embedded resource to the stream at its position; false when
 // there is no stream, no such resource, an empty one, or writing fails.
@@ -30,10 +36,19 @@ bool SaveResourceToStream(const void* module, const std::string& resourceName,
                           const std::string& resourceType, TStream* stream);
 
 std::string GetTempDirectory();   // with a trailing "/"; the executable's folder when missing
+// The same for a given system temporary folder.
+std::string GetTempDirectoryFrom(const std::string& systemTempDir);
 
 std::u16string ExtractBetween(std::u16string_view source, std::u16string_view startText,
                               std::u16string_view afterText, std::u16string_view stopChar);
 
 // Appends the line and CR LF to <exe folder>Log/<date>/<name>_<date time>.log;
-// every failure is swallowed.
+// every failure is swallowed. Writers inside the process take turns, so lines written
+// to one log at the same moment are all kept.
 void WriteLogLine(std::u16string_view logName, std::string_view line);
+// WriteLogLine below another base folder (with a trailing "/") at a given moment.
+void WriteLogLineAt(const std::string& baseDir, std::chrono::system_clock::time_point when,
+                    std::u16string_view logName, std::string_view line);
+// <baseDir>Log/<YYYY-MM-DD>/<name>_<YYYY-MM-DD HH-MM>.log in local time.
+std::string LogFilePath(const std::string& baseDir, std::chrono::system_clock::time_point when,
+                        std::u16string_view logName);
