@@ -1,0 +1,264 @@
+#include "http/HttpCli.h"
+
+#include "http/HttpResponseParser.h"
+#include "http/HttpUrl.h"
+#include "platform/TextCodec.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+constexpr std::size_t TransferBlockSize = 64 * 1024;
+
+// Header text is nearly always ASCII; the code page converter is kept for the rest.
+std::string Narrow(std::u16string_view text) {
+    if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; }))
+        return UnicodeToAnsi(text);
+    return std::string(text.begin(), text.end());
+}
+
+std::u16string Widen(std::string_view bytes) {
+    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return AnsiToUnicode(bytes);
+    return std::u16string(bytes.begin(), bytes.end());
+}
+
+// "Sun, 06 Nov 1994 08:49:37": English names whatever the locale.
+std::string HttpDate(std::time_t time) {
+    static const char* const Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d", Days[parts.tm_wday], parts.tm_mday,
+                  Months[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
+// Only the scheme check fails with 501, and only a close before any status line
+// leaves no status; every other failure reads as 404.
+std::int32_t StatusForFailure(std::uint16_t errorCode) {
+    if (errorCode == httperrNoStatusCode)
+        return 0;
+    if (errorCode == 501)
+        return 501;
+    return 404;
+}
+}  // namespace
+
+THttpCli::THttpCli() = default;
+
+THttpCli::~THttpCli() = default;
+
+void THttpCli::Get() { DoRequest(false); }
+
+void THttpCli::Post() { DoRequest(true); }
+
+void THttpCli::Abort() {
+    std::lock_guard<std::mutex> lock(FBusyLock);
+    if (FBusy) {
+        FTransport.Wake();
+        return;
+    }
+    FTransport.Close();
+    FStatusCode = 200;
+    FReasonPhrase = u"OK";
+}
+
+void THttpCli::DoRequest(bool post) {
+    {
+        std::lock_guard<std::mutex> lock(FBusyLock);
+        if (FBusy)
+            throw EHttpException("HTTP component " + Utf16ToUtf8(Name) + " is busy", httperrBusy);
+        FBusy = true;
+        FTransport.ClearWake();
+    }
+    struct TIdleAgain {
+        THttpCli& Client;
+        ~TIdleAgain() {
+            std::lock_guard<std::mutex> lock(Client.FBusyLock);
+            Client.FBusy = false;
+        }
+    } idleAgain{*this};
+
+    if (post && !SendStream)
+        throw EHttpException("HTTP component has nothing to post or put", httperrNoData);
+
+    FStatusCode = 0;
+    FReasonPhrase.clear();
+    FContentType.clear();
+    FContentLength = -1;
+    FLocation.clear();
+    FRcvdHeader.clear();
+    try {
+        FTransport.StartClock(Timeout);
+        RunRequest(post);
+    } catch (const EHttpException& e) {
+        FTransport.Close();
+        FStatusCode = StatusForFailure(e.ErrorCode);
+        FReasonPhrase = Utf8ToUtf16(e.what());
+        throw;
+    } catch (...) {
+        // The caller's stream refused the body: the connection is in an unknown state.
+        FTransport.Close();
+        throw;
+    }
+    if (FStatusCode >= 400 && FStatusCode != 401 && FStatusCode != 407)
+        throw EHttpException(Utf16ToUtf8(FReasonPhrase), static_cast<std::uint16_t>(FStatusCode));
+}
+
+void THttpCli::RunRequest(bool post) {
+    THttpTarget target = SplitHttpUrl(Narrow(URL));
+    std::string method = post ? "POST" : "GET";
+    std::int64_t bodyBytes = post ? std::max<std::int64_t>(0, SendStream->Size() - SendStream->Position()) : -1;
+    const bool request11 = RequestVer == u"1.1";
+    std::int32_t relocations = 0;
+    for (;;) {
+        const std::string request = BuildRequest(method, target, bodyBytes);
+        const std::int64_t startSize = RcvdStream ? RcvdStream->Size() : 0;
+        const std::int64_t startPosition = RcvdStream ? RcvdStream->Position() : 0;
+        THttpResponseParser parser(request11, MaxBodySize, [this](const char* data, std::size_t count) {
+            if (RcvdStream)
+                RcvdStream->WriteBuffer(data, count);
+        });
+        Exchange(target, request, bodyBytes, parser);
+        TakeResults(parser, target);
+
+        const THttpResponseInfo& info = parser.Info();
+        if (!FollowRelocation || !info.HasLocation)
+            return;
+        if (++relocations > LocationChangeMaxCount)
+            return;
+        // Only the last response's body is the caller's.
+        if (RcvdStream) {
+            RcvdStream->SetSize(startSize);
+            RcvdStream->SetPosition(startPosition);
+        }
+        const THttpTarget next = ResolveLocation(target, info.Location);
+        if (!next.SameServer(target))
+            FTransport.Close();
+        target = next;
+        method = "GET";
+        bodyBytes = -1;
+    }
+}
+
+void THttpCli::OpenConnection(const THttpTarget& target) {
+    FTransport.Close();
+    const std::vector<TSocketAddress> addresses = FTransport.Resolve(target.Host);
+    if (target.Scheme != "http")
+        throw EHttpException("Protocol \"" + target.Scheme + "\" not implemented", 501);
+    FTransport.Connect(addresses, target.Port);
+    FConnectedScheme = target.Scheme;
+    FConnectedHost = target.Host;
+    FConnectedPort = target.Port;
+}
+
+void THttpCli::Exchange(const THttpTarget& target, const std::string& request, std::int64_t bodyBytes,
+                        THttpResponseParser& parser) {
+    const bool reused = FTransport.IsOpen() && FConnectedScheme == target.Scheme &&
+                        FConnectedHost == target.Host && FConnectedPort == target.Port;
+    if (!reused)
+        OpenConnection(target);
+
+    std::vector<char> buffer(TransferBlockSize);
+    const auto sendAndReceive = [&] {
+        if (bodyBytes > 0 && bodyBytes <= static_cast<std::int64_t>(TransferBlockSize)) {
+            std::string whole = request;
+            whole.resize(request.size() + static_cast<std::size_t>(bodyBytes));
+            SendStream->ReadBuffer(whole.data() + request.size(), static_cast<std::size_t>(bodyBytes));
+            FTransport.Send(whole.data(), whole.size());
+        } else {
+            FTransport.Send(request.data(), request.size());
+            for (std::int64_t left = std::max<std::int64_t>(bodyBytes, 0); left > 0;) {
+                const std::size_t block = static_cast<std::size_t>(
+                    std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+                SendStream->ReadBuffer(buffer.data(), block);
+                FTransport.Send(buffer.data(), block);
+                left -= static_cast<std::int64_t>(block);
+            }
+        }
+        bool reusable = true;
+        while (!parser.Done()) {
+            const std::size_t received = FTransport.Receive(buffer.data(), buffer.size());
+            if (received == 0) {
+                parser.FeedEof();
+                reusable = false;
+            } else if (parser.Feed(buffer.data(), received) < received) {
+                // Bytes beyond the response: the connection no longer lines up with requests.
+                reusable = false;
+            }
+        }
+        if (!reusable || !parser.Info().KeepAlive)
+            FTransport.Close();
+    };
+
+    try {
+        sendAndReceive();
+    } catch (const EHttpException& e) {
+        // A connection kept open since an earlier response may have been closed by the
+        // server in the meantime; a GET that got no byte back is then sent once more.
+        const bool staleConnection = reused && bodyBytes < 0 && !parser.Started() &&
+                                     e.ErrorCode != httperrAborted && e.ErrorCode != httperrCustomTimeOut;
+        if (!staleConnection)
+            throw;
+        OpenConnection(target);
+        sendAndReceive();
+    }
+}
+
+std::string THttpCli::BuildRequest(const std::string& method, const THttpTarget& target,
+                                   std::int64_t bodyBytes) const {
+    std::string request;
+    request.reserve(512);
+    bool unsafe = false;
+    const auto line = [&](std::string_view name, const std::string& value) {
+        if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+            unsafe = true;
+        request.append(name).append(value).append("\r\n");
+    };
+    const auto optionalLine = [&](std::string_view name, const std::u16string& value) {
+        if (!value.empty())
+            line(name, Narrow(value));
+    };
+    const bool sendsBody = method == "POST";
+
+    line(method + " ", target.Path + " HTTP/" + Narrow(RequestVer));
+    optionalLine("From: ", Sender);
+    optionalLine("Accept: ", Accept);
+    optionalLine("Referer: ", Reference);
+    optionalLine("Connection: ", Connection);
+    optionalLine("Accept-Language: ", AcceptLanguage);
+    if (sendsBody)
+        optionalLine("Content-Type: ", ContentTypePost);
+    optionalLine("User-Agent: ", Agent);
+    line("Host: ", target.Port == "80" ? target.Host : target.Host + ":" + target.Port);
+    if (NoCache)
+        line("Pragma: ", "no-cache");
+    optionalLine("Proxy-Connection: ", ProxyConnection);
+    if (sendsBody)
+        line("Content-Length: ", std::to_string(bodyBytes));
+    if (ModifiedSince)
+        line("If-Modified-Since: ", HttpDate(*ModifiedSince) + " GMT");
+    optionalLine("Cookie: ", Cookie);
+    if (!ContentRangeBegin.empty() || !ContentRangeEnd.empty())
+        line("Range: bytes=", Narrow(ContentRangeBegin) + "-" + Narrow(ContentRangeEnd));
+    request.append("\r\n");
+    if (unsafe)
+        throw EHttpException("HTTP request text contains a line break", httperrBadRequestText);
+    return request;
+}
+
+void THttpCli::TakeResults(const THttpResponseParser& parser, const THttpTarget& target) {
+    const THttpResponseInfo& info = parser.Info();
+    FStatusCode = info.StatusCode;
+    FReasonPhrase = Widen(info.ReasonPhrase);
+    FContentType = Widen(info.ContentType);
+    FContentLength = info.ContentLength;
+    FRcvdHeader.clear();
+    for (const std::string& headerLine : info.HeaderLines)
+        FRcvdHeader.push_back(Widen(headerLine));
+    if (info.HasLocation)
+        FLocation = Widen(ResolveLocation(target, info.Location).Compose());
+}
