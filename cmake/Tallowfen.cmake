@@ -20,12 +20,16 @@ function(tallowfen_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   tallowfen_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  set(props LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # The properties are set after discovery: gtest_discover_tests flattens list values,
+  # which would turn a second label or variable into a property name.
+  set(script "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${T_LABELS}]==]")
   if(T_ENVIRONMENT)
-    list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
+    string(APPEND script " ENVIRONMENT [==[${T_ENVIRONMENT}]==]")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ${props})
+  string(APPEND script ")\nendif()\n")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
 endfunction()
 
 # tallowfen_fuzzer(NAME SOURCES ... LIBS ... LABELS ...) — a libFuzzer target that ctest
@@ -44,4 +48,50 @@ function(tallowfen_fuzzer name)
   endif()
   add_test(NAME ${name} COMMAND ${name} -max_total_time=${TALLOWFEN_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 ${corpus})
   set_tests_properties(${name} PROPERTIES LABELS "${F_LABELS};fuzz")
+endfunction()
+
+# tallowfen_embed_resources(TARGET target NAMES name1 file1 name2 file2 ...) — embeds the
+# files' bytes into the target, found at run time with FindResourceData(name). The
+# generated source joins the target's own sources, so the registration that runs at
+# start is never dropped by the linker; for a static library it goes into an object
+# library that every target linking the library links directly.
+set(TALLOWFEN_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../src/platform/EmbedResources.cmake)
+function(tallowfen_embed_resources)
+  cmake_parse_arguments(R "" "TARGET" "NAMES" ${ARGN})
+  list(LENGTH R_NAMES count)
+  math(EXPR odd "${count} % 2")
+  if(NOT R_TARGET OR count EQUAL 0 OR odd)
+    message(FATAL_ERROR "tallowfen_embed_resources(TARGET target NAMES name file ...)")
+  endif()
+  set(entries)
+  set(files)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET R_NAMES ${i} name)
+    list(GET R_NAMES ${j} file)
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    if(name MATCHES "[|;\n]")
+      message(FATAL_ERROR "Resource name '${name}' may not hold '|', ';' or a line break")
+    endif()
+    list(APPEND entries "${name}|${file}")
+    list(APPEND files ${file})
+  endforeach()
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${R_TARGET}_resources.cpp)
+  set(entriesFile ${CMAKE_CURRENT_BINARY_DIR}/${R_TARGET}_resources.txt)
+  list(JOIN entries "\n" entriesText)
+  file(WRITE ${entriesFile} "${entriesText}\n")
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DENTRIES_FILE=${entriesFile} -P ${TALLOWFEN_EMBED_SCRIPT}
+    DEPENDS ${files} ${entriesFile} ${TALLOWFEN_EMBED_SCRIPT}
+    COMMENT "Embedding resources into ${R_TARGET}"
+    VERBATIM)
+  get_target_property(type ${R_TARGET} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    add_library(${R_TARGET}_resources OBJECT ${output})
+    target_link_libraries(${R_TARGET} INTERFACE $<TARGET_OBJECTS:${R_TARGET}_resources>)
+    add_dependencies(${R_TARGET} ${R_TARGET}_resources)
+  else()
+    target_sources(${R_TARGET} PRIVATE ${output})
+  endif()
 endfunction()

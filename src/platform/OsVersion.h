@@ -16,3 +16,6 @@ struct TOsVersionRecord {
 // False when the system refuses the query. On Linux the record comes from uname:
 // the kernel release's numbers, kind Other, the machine name as service-pack text.
 bool QueryOsVersion(TOsVersionRecord& record);
+// The numbers of a kernel release such as "6.1.0-18-amd64" (6, 1, 0): the third is
+// the build, 0 when missing. False when the text does not start with a number.
+bool ParseKernelRelease(const std::string& release, TOsVersionRecord& record);

@@ -63,6 +63,9 @@ public:
     enum class Mode { Create, OpenRead, OpenReadWrite };
     TFileStream(const std::string& fileName, Mode mode);   // raises EStreamError
     ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+    // Read and Write raise EStreamError on an input/output error (not at the end of the file).
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Size() const override;

@@ -23,7 +23,7 @@ protected:
     virtual void Execute() = 0;
 
 private:
-    void Run();
+    void Run(bool freeOnTerminate);
     std::thread FThread;
     std::atomic<bool> FStarted{false};
     std::atomic<bool> FFinished{false};
