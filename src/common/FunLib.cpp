@@ -47,13 +47,13 @@ std::basic_string_view<Char> TrimControls(std::basic_string_view<Char> s) {
 }
 
 std::string FormatDate(const std::tm& t) {
-    char text[16];
+    char text[40];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     return text;
 }
 
 std::string FormatDateMinute(const std::tm& t) {
-    char text[8];
+    char text[32];
     std::snprintf(text, sizeof text, "%02d-%02d", t.tm_hour, t.tm_min);
     return FormatDate(t) + " " + text;
 }

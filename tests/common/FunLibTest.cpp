@@ -28,7 +28,8 @@ TEST(Base64EncodeText, LineBreakAfterEveryFullLine) {
         bool endsWithLineBreak;
     } cases[] = {
         {0, 0, false},   {1, 4, false},    {54, 72, false},  {55, 78, true},   {56, 78, true},
-        {57, 78, true},  {58, 82, false},  {113, 154, false}, {114, 156, true}, {115, 160, false},
+        {57, 78, true},  {58, 82, false},  {111, 150, false}, {113, 156, true}, {114, 156, true},
+        {115, 160, false},
     };
     for (const auto& c : cases) {
         const std::string text = Ascii(Base64EncodeText(Letters(c.bytes)));
