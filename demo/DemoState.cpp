@@ -83,10 +83,10 @@ bool TDemoState::NextDetailOverloaded(int id)
 {
     std::lock_guard lock(FLock);
     if (FOverloadItems.count(id)) return true;
-    // The n-th request is overloaded when floor(n * rate) steps up: exactly the share
-    // asked for, evenly spread, and the same sequence at every run.
+    // The n-th request is overloaded when ceil(n * rate) steps up: exactly the share
+    // asked for, evenly spread, starting with the first request, the same at every run.
     const std::uint64_t n = ++FDetailRequests;
-    return std::floor(static_cast<double>(n) * FOverloadRate) > std::floor(static_cast<double>(n - 1) * FOverloadRate);
+    return std::ceil(static_cast<double>(n) * FOverloadRate) > std::ceil(static_cast<double>(n - 1) * FOverloadRate);
 }
 
 void TDemoState::SetUpdateFiles(TDemoUpdateFiles files)

@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     try {
         arguments = ParseArguments(argc, argv);
     } catch (const TUsageError& error) {
-        std::cerr << "tallowfen-demo-services: " << error.Message() << "\n" << Usage;
+        std::cerr << "tallowfen-demo-services: " << error.Message() << " (see --help)\n";
         return 2;
     }
     if (arguments.Help) {
