@@ -1,40 +1,14 @@
 #include "http/HttpCli.h"
 
+#include "http/HttpRequest.h"
 #include "http/HttpResponseParser.h"
 #include "http/HttpUrl.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 constexpr std::size_t TransferBlockSize = 64 * 1024;
-
-// Header text is nearly always ASCII; the code page converter is kept for the rest.
-std::string Narrow(std::u16string_view text) {
-    if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; }))
-        return UnicodeToAnsi(text);
-    return std::string(text.begin(), text.end());
-}
-
-std::u16string Widen(std::string_view bytes) {
-    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-        return AnsiToUnicode(bytes);
-    return std::u16string(bytes.begin(), bytes.end());
-}
-
-// "Sun, 06 Nov 1994 08:49:37": English names whatever the locale.
-std::string HttpDate(std::time_t time) {
-    static const char* const Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d", Days[parts.tm_wday], parts.tm_mday,
-                  Months[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return text;
-}
 
 // Only the scheme check fails with 501, and only a close before any status line
 // leaves no status; every other failure reads as 404.
@@ -109,13 +83,13 @@ void THttpCli::DoRequest(bool post) {
 }
 
 void THttpCli::RunRequest(bool post) {
-    THttpTarget target = SplitHttpUrl(Narrow(URL));
+    THttpTarget target = SplitHttpUrl(ToWireText(URL));
     std::string method = post ? "POST" : "GET";
     std::int64_t bodyBytes = post ? std::max<std::int64_t>(0, SendStream->Size() - SendStream->Position()) : -1;
     const bool request11 = RequestVer == u"1.1";
     std::int32_t relocations = 0;
     for (;;) {
-        const std::string request = BuildRequest(method, target, bodyBytes);
+        const std::string request = FormatHttpRequest(*this, method, target, bodyBytes);
         const std::int64_t startSize = RcvdStream ? RcvdStream->Size() : 0;
         const std::int64_t startPosition = RcvdStream ? RcvdStream->Position() : 0;
         THttpResponseParser parser(request11, MaxBodySize, [this](const char* data, std::size_t count) {
@@ -208,57 +182,15 @@ void THttpCli::Exchange(const THttpTarget& target, const std::string& request, s
     }
 }
 
-std::string THttpCli::BuildRequest(const std::string& method, const THttpTarget& target,
-                                   std::int64_t bodyBytes) const {
-    std::string request;
-    request.reserve(512);
-    bool unsafe = false;
-    const auto line = [&](std::string_view name, const std::string& value) {
-        if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
-            unsafe = true;
-        request.append(name).append(value).append("\r\n");
-    };
-    const auto optionalLine = [&](std::string_view name, const std::u16string& value) {
-        if (!value.empty())
-            line(name, Narrow(value));
-    };
-    const bool sendsBody = method == "POST";
-
-    line(method + " ", target.Path + " HTTP/" + Narrow(RequestVer));
-    optionalLine("From: ", Sender);
-    optionalLine("Accept: ", Accept);
-    optionalLine("Referer: ", Reference);
-    optionalLine("Connection: ", Connection);
-    optionalLine("Accept-Language: ", AcceptLanguage);
-    if (sendsBody)
-        optionalLine("Content-Type: ", ContentTypePost);
-    optionalLine("User-Agent: ", Agent);
-    line("Host: ", target.Port == "80" ? target.Host : target.Host + ":" + target.Port);
-    if (NoCache)
-        line("Pragma: ", "no-cache");
-    optionalLine("Proxy-Connection: ", ProxyConnection);
-    if (sendsBody)
-        line("Content-Length: ", std::to_string(bodyBytes));
-    if (ModifiedSince)
-        line("If-Modified-Since: ", HttpDate(*ModifiedSince) + " GMT");
-    optionalLine("Cookie: ", Cookie);
-    if (!ContentRangeBegin.empty() || !ContentRangeEnd.empty())
-        line("Range: bytes=", Narrow(ContentRangeBegin) + "-" + Narrow(ContentRangeEnd));
-    request.append("\r\n");
-    if (unsafe)
-        throw EHttpException("HTTP request text contains a line break", httperrBadRequestText);
-    return request;
-}
-
 void THttpCli::TakeResults(const THttpResponseParser& parser, const THttpTarget& target) {
     const THttpResponseInfo& info = parser.Info();
     FStatusCode = info.StatusCode;
-    FReasonPhrase = Widen(info.ReasonPhrase);
-    FContentType = Widen(info.ContentType);
+    FReasonPhrase = FromWireText(info.ReasonPhrase);
+    FContentType = FromWireText(info.ContentType);
     FContentLength = info.ContentLength;
     FRcvdHeader.clear();
     for (const std::string& headerLine : info.HeaderLines)
-        FRcvdHeader.push_back(Widen(headerLine));
+        FRcvdHeader.push_back(FromWireText(headerLine));
     if (info.HasLocation)
-        FLocation = Widen(ResolveLocation(target, info.Location).Compose());
+        FLocation = FromWireText(ResolveLocation(target, info.Location).Compose());
 }

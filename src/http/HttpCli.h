@@ -73,8 +73,6 @@ private:
     void Exchange(const THttpTarget& target, const std::string& request, std::int64_t bodyBytes,
                   THttpResponseParser& parser);
     void OpenConnection(const THttpTarget& target);
-    std::string BuildRequest(const std::string& method, const THttpTarget& target,
-                             std::int64_t bodyBytes) const;
     void TakeResults(const THttpResponseParser& parser, const THttpTarget& target);
 
     THttpTransport FTransport;
