@@ -63,9 +63,11 @@ void THeadlessWindow::PostToWindowThread(std::function<void()> task)
 
 void THeadlessWindow::Loop()
 {
+    // Registered outside FMutex: sends lock the registry first and this queue second.
+    const HWND handle = RegisterWindow(this);
     {
         std::lock_guard lock(FMutex);
-        FHandle = RegisterWindow(this);
+        FHandle = handle;
     }
     FWake.notify_all();
     for (;;) {

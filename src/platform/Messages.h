@@ -21,6 +21,8 @@ public:
     // Runs on the window's thread.
     virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
     // Queues a task to run on the window's thread; may be called from any thread.
+    // It is called while the registry is locked, so it must only queue the task and
+    // must not call any function of this header.
     virtual void PostToWindowThread(std::function<void()> task) = 0;
 };
 
