@@ -1,0 +1,70 @@
+#include "html/HtmlArena.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+namespace {
+constexpr std::size_t kFirstBlockSize = 64 * 1024;
+
+std::byte* AlignUp(std::byte* p, std::size_t alignment) {
+    const auto value = reinterpret_cast<std::uintptr_t>(p);
+    return reinterpret_cast<std::byte*>((value + alignment - 1) & ~(alignment - 1));
+}
+}  // namespace
+
+void TclHtmlArena::Reset() {
+    FBlockIndex = 0;
+    if (FBlocks.empty()) {
+        FNext = FEnd = nullptr;
+    } else {
+        FNext = FBlocks[0].Data.get();
+        FEnd = FNext + FBlocks[0].Size;
+    }
+}
+
+void* TclHtmlArena::do_allocate(std::size_t bytes, std::size_t alignment) {
+    std::byte* start = AlignUp(FNext, alignment);
+    if (FNext != nullptr && start <= FEnd && static_cast<std::size_t>(FEnd - start) >= bytes) {
+        FNext = start + bytes;
+        return start;
+    }
+    return AllocateSlow(bytes, alignment);
+}
+
+void* TclHtmlArena::AllocateSlow(std::size_t bytes, std::size_t alignment) {
+    const std::size_t needed = bytes + alignment;
+    // Blocks kept from an earlier parse are used again before new ones are made.
+    std::size_t index = FNext == nullptr ? 0 : FBlockIndex + 1;
+    while (index < FBlocks.size() && FBlocks[index].Size < needed)
+        ++index;
+    if (index >= FBlocks.size()) {
+        const std::size_t grown = FBlocks.empty() ? kFirstBlockSize : FBlocks.back().Size * 2;
+        const std::size_t size = std::max(grown, needed);
+        FBlocks.push_back(TBlock{std::make_unique<std::byte[]>(size), size});
+        index = FBlocks.size() - 1;
+    }
+    FBlockIndex = index;
+    std::byte* start = AlignUp(FBlocks[index].Data.get(), alignment);
+    FNext = start + bytes;
+    FEnd = FBlocks[index].Data.get() + FBlocks[index].Size;
+    return start;
+}
+
+bool TclHtmlArena::HoldsRecent(std::u16string_view text) const {
+    if (FNext == nullptr)
+        return false;
+    const std::less_equal<const std::byte*> notAfter;
+    const auto* begin = reinterpret_cast<const std::byte*>(text.data());
+    const auto* end = reinterpret_cast<const std::byte*>(text.data() + text.size());
+    return notAfter(FBlocks[FBlockIndex].Data.get(), begin) && notAfter(end, FNext);
+}
+
+std::u16string_view TclHtmlArena::CopyText(std::u16string_view text) {
+    if (text.empty())
+        return {};
+    auto* copy = static_cast<char16_t*>(allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
+    std::memcpy(copy, text.data(), text.size() * sizeof(char16_t));
+    return {copy, text.size()};
+}
