@@ -77,20 +77,21 @@ LRESULT Send(HWND handle, const std::function<bool()>* deliver, UINT msg, WPARAM
 
     auto send = std::make_shared<TPendingSend>();
     entry->Pending.insert(send);
-    // The sender blocks until the task has run, so the task may refer to `deliver`.
-    // Posting under the lock keeps the target alive: unregistering needs the lock too.
+    // `deliver` is used only once the task has started, and from then on the sender
+    // waits for it to finish. Posting under the lock keeps the target alive, as
+    // unregistering needs the lock too.
     try {
         entry->Target->PostToWindowThread([entry, send, deliver, msg, wParam, lParam] {
-        {
-            std::lock_guard taskLock(Registry().Mutex);
-            if (send->State != TPendingSend::TState::Waiting || !entry->Alive)
+            {
+                std::lock_guard taskLock(Registry().Mutex);
+                if (send->State != TPendingSend::TState::Waiting || !entry->Alive)
+                    return;   // the sender has already been answered with 0
+                send->State = TPendingSend::TState::Running;
+            }
+            TFinishSend finish(*entry, send);
+            if (deliver && !(*deliver)())
                 return;
-            send->State = TPendingSend::TState::Running;
-        }
-        TFinishSend finish(*entry, send);
-        if (deliver && !(*deliver)())
-            return;
-        finish.SetResult(entry->Target->HandleMessage(msg, wParam, lParam));
+            finish.SetResult(entry->Target->HandleMessage(msg, wParam, lParam));
         });
     } catch (...) {
         entry->Pending.erase(send);
