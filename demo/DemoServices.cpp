@@ -84,6 +84,7 @@ std::string TDemoServices::Serve(int port, const std::function<void(httplib::Ser
         throw Exception("cannot bind 127.0.0.1:" + std::to_string(port));
     }
     const std::string root = "http://127.0.0.1:" + std::to_string(port);
+    server.set_payload_max_length(1 << 20);   // no request of the client comes near; a flood must not fill memory
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         if (req.path.rfind("/_control/", 0) != 0) FState.WaitLatency();
         return httplib::Server::HandlerResponse::Unhandled;
