@@ -1,5 +1,6 @@
 // tallowfen-cli: the command-line front of the client. It drives the same workers
 // as the window; every command writes UTF-8.
+#include "app/UnitGlobalVars.h"
 #include "cli/CliCommand.h"
 #include "common/FunLib.h"
 #include "platform/Files.h"
@@ -24,6 +25,7 @@ void PrintHelp(std::ostream& out) {
 
 int main(int argc, char** argv) {
     InitLocale();
+    LoadEndpointRootsFromEnvironment();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintHelp(std::cerr);

@@ -1,0 +1,247 @@
+#include "search/SearchThread.h"
+
+#include "common/FunLib.h"
+#include "html/HtmlParser.h"
+#include "http/HttpCli.h"
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+#include "platform/System.h"
+#include "platform/TextCodec.h"
+#include "search/ConstsDefs.h"
+#include "search/UnitLocalFun.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr std::int32_t MaxPagesPerPass = 10;
+constexpr std::int32_t ManyPagesProgressMaximum = 100;
+constexpr std::uint32_t BatchItemPauseMs = 1000;
+
+// A GET of `url` whose body, decoded as UTF-8, is the page text.
+std::u16string FetchPage(THttpCli& client, const std::u16string& url, const std::u16string& referer) {
+    TStringStream body;
+    client.URL = url;
+    client.Reference = referer;
+    client.Agent = SiteUserAgent;
+    client.RcvdStream = &body;
+    try {
+        client.Get();
+    } catch (...) {
+        client.RcvdStream = nullptr;
+        throw;
+    }
+    client.RcvdStream = nullptr;
+    return body.DataString();
+}
+
+// One record per cell of every result table of the page, in table, row, cell order.
+std::unique_ptr<TSearchObjList> ReadPageRecords(const std::u16string& page,
+                                                const std::u16string& pageUrl,
+                                                const std::string& keyWords,
+                                                TSearchGeneration generation) {
+    auto batch = std::make_unique<TSearchObjList>();
+    TclHtmlParser parser;
+    parser.Parse(page);
+    const std::u16string wideKeyWords = AnsiToUnicode(keyWords);
+    const TclHtmlTableList& tables = parser.Tables();
+    for (int t = 0; t < tables.Count(); ++t) {
+        const TclHtmlTable* table = tables.Items(t);
+        if (!IsResultTableSource(table->TagSource())) continue;
+        const TclHtmlTableRowList& rows = table->Rows();
+        for (int r = 0; r < rows.Count(); ++r) {
+            const TclHtmlTableCellList& cells = rows.Items(r)->Cells();
+            for (int c = 0; c < cells.Count(); ++c) {
+                const TclHtmlTableCell* cell = cells.Items(c);
+                auto record = std::make_shared<TSearchObj>();
+                record->Referer = pageUrl;
+                record->Size = ExtractSizeText(cell->InnerTextPos(), parser.HTML());
+                const TclHtmlTagList& tags = cell->Tags();
+                for (int i = 0; i < tags.Count(); ++i) {
+                    const TclHtmlTag* tag = tags.Items(i);
+                    if (!SameTextAscii(tag->Name(), std::u16string_view(ResultLinkTagName))) continue;
+                    // With several links in a cell the last one wins.
+                    record->KeyWords = wideKeyWords;
+                    record->Caption = std::u16string(tag->Text());
+                    record->SearchUrl = std::u16string(tag->AttributeValue(ResultLinkAttribute));
+                }
+                AddSearchResult(generation, record);
+                batch->Add(record);
+            }
+        }
+    }
+    return batch;
+}
+
+// Fetches list page `page` and sends its records as one batch; false when the
+// search has moved on and the worker should stop.
+bool DeliverListPage(THttpCli& client, const std::string& keyWords, std::int32_t page,
+                     TSearchGeneration generation, HWND mainHandle) {
+    const std::u16string url = ListPageUrl(keyWords, page);
+    const std::u16string text = FetchPage(client, url, ListPageReferer());
+    TThreadMessageData data;
+    data.ResultObjects = ReadPageRecords(text, url, keyWords, generation);
+    SendSearchMessage(generation, mainHandle, UM_THREAD_OVER, ThreadOverPage,
+                      reinterpret_cast<LPARAM>(&data));
+    return generation == CurrentSearchGeneration();
+}
+
+void LogWorkerError(const std::exception& error) {
+    WriteLogLine(u"E1", UnicodeToAnsi(Utf8ToUtf16(error.what())));
+}
+
+// The statistics record: both values scrambled, joined by "&", not percent-encoded.
+void PostStatistics(THttpCli& client) {
+    const std::u16string record = u"AppName=" + SwapEncodeText(u"Tallowfen") +
+                                  u"&TongjiType=" + SwapEncodeText(u"1");
+    const std::string bytes = UnicodeToAnsi(record);
+    TMemoryStream body;
+    body.WriteBuffer(bytes.data(), bytes.size());
+    body.SetPosition(0);
+    client.URL = StatisticsUrl;
+    client.SendStream = &body;
+    try {
+        client.Post();
+    } catch (const std::exception&) {
+        // The statistics service is never worth failing or delaying a search for.
+    }
+    client.SendStream = nullptr;
+}
+}  // namespace
+
+TKestavoExtractPageThread::TKestavoExtractPageThread() { FreeOnTerminate = true; }
+
+void TKestavoExtractPageThread::Execute() {
+    const auto send = [this](WPARAM code, LPARAM value) {
+        return SendSearchMessage(FGeneration, FMainHandle, UM_THREAD_OVER, code, value);
+    };
+    std::unique_ptr<THttpCli> client;
+    try {
+        client = std::make_unique<THttpCli>();
+        PostStatistics(*client);
+        const std::u16string page = FetchPage(*client, CountPageUrl(FKeyWords), ListPageReferer());
+        if (page.find(NoResultMarker) != std::u16string::npos ||
+            page.find(RedirectMarker()) != std::u16string::npos) {
+            send(ThreadOverNothing, 0);
+        } else {
+            const std::int32_t total = ReadResultCount(page);
+            const std::int32_t pages = total / ResultsPerPage + (total % ResultsPerPage ? 1 : 0);
+            const bool current = UpdateSearchState(FGeneration, [&] {
+                TotalResultCount = total;
+                PageCount = pages;
+            });
+            if (current) {
+                const std::int32_t lastPage = pages > MaxPagesPerPass ? MaxPagesPerPass : pages;
+                send(ThreadOverProgress, pages > MaxPagesPerPass ? ManyPagesProgressMaximum : total);
+                bool stillCurrent = true;
+                for (std::int32_t n = 1; n <= lastPage && stillCurrent; ++n) {
+                    stillCurrent = UpdateSearchState(FGeneration, [&] { CurrentPage = lastPage; }) &&
+                                   DeliverListPage(*client, FKeyWords, n, FGeneration, FMainHandle);
+                }
+                if (stillCurrent && UpdateSearchState(FGeneration, [] { ++FetchPassCount; }))
+                    send(ThreadOverDone, 0);
+            }
+        }
+    } catch (const std::exception& error) {
+        LogWorkerError(error);
+        send(ThreadOverFailed, 0);
+    }
+    if (client) client->Abort();
+}
+
+TKestavoSearchThread::TKestavoSearchThread() { FreeOnTerminate = true; }
+
+void TKestavoSearchThread::Execute() {
+    const auto send = [this](WPARAM code, LPARAM value) {
+        return SendSearchMessage(FGeneration, FMainHandle, UM_THREAD_OVER, code, value);
+    };
+    std::unique_ptr<THttpCli> client;
+    try {
+        client = std::make_unique<THttpCli>();
+        std::int32_t pagesToFetch = 0;
+        std::int32_t progressMaximum = 0;
+        std::int32_t firstPage = 0;
+        const bool current = UpdateSearchState(FGeneration, [&] {
+            if (PageCount - (FetchPassCount + 1) * ResultsPerPage > 0) {
+                pagesToFetch = ResultsPerPage;
+                progressMaximum = ManyPagesProgressMaximum;
+            } else {
+                // Not the ceiling: with R a multiple of 10 one page more is requested.
+                const std::int32_t remaining = TotalResultCount - CurrentPage * ResultsPerPage;
+                pagesToFetch = remaining / 10 + 1;
+                progressMaximum = remaining;
+            }
+            firstPage = CurrentPage + 1;
+        });
+        if (current) {
+            send(ThreadOverProgress, progressMaximum);
+            bool stillCurrent = true;
+            for (std::int32_t n = firstPage; n < firstPage + pagesToFetch && stillCurrent; ++n) {
+                stillCurrent = UpdateSearchState(FGeneration, [&] { CurrentPage = n; }) &&
+                               DeliverListPage(*client, FKeyWords, n, FGeneration, FMainHandle);
+            }
+            if (stillCurrent && UpdateSearchState(FGeneration, [] { ++FetchPassCount; }))
+                send(ThreadOverDone, 0);
+        }
+    } catch (const std::exception& error) {
+        LogWorkerError(error);
+        send(ThreadOverFailed, 0);
+    }
+    PagingBusy = false;
+    if (client) client->Abort();
+}
+
+TKestavoSearchDetailThread::TKestavoSearchDetailThread() { FreeOnTerminate = true; }
+
+namespace {
+// The status of one detail fetch: "" (link written), "L" (overload page) or "E".
+std::string FetchDetail(THttpCli& client, TSearchObj& record, const std::u16string& url,
+                        const std::u16string& referer) {
+    try {
+        const std::u16string page = FetchPage(client, url, referer);
+        if (page.find(OverloadMarker) != std::u16string::npos) return "L";
+        record.eMuleAddr = ExtractEd2kLink(page);
+        return "";
+    } catch (const std::exception&) {
+        return "E";   // the reply's status is how a failed detail page is reported
+    }
+}
+}  // namespace
+
+void TKestavoSearchDetailThread::SendDetailResult(const std::string& status,
+                                                  const TSearchObjRef& obj, std::int32_t code) {
+    FFinishStr = status;
+    FFinishI = code;
+    TThreadMessageData data;
+    data.ResultData = status;
+    data.ResultObject = obj;
+    SendMessage(FMainHandle, UM_GET_SINGLE_DETAIL, static_cast<WPARAM>(code),
+                reinterpret_cast<LPARAM>(&data));
+}
+
+void TKestavoSearchDetailThread::Execute() {
+    std::unique_ptr<THttpCli> client;
+    try {
+        client = std::make_unique<THttpCli>();
+        if (FFromType == 1) {
+            if (!FSearchObject) throw Exception("a single detail fetch without its record");
+            const std::string status =
+                FetchDetail(*client, *FSearchObject, AnsiToUnicode(FSearchUrl), FReferer);
+            SendDetailResult(status, FSearchObject, FFromType);
+        } else if (FFromType == 2) {
+            // The window leaves the batch list alone while a batch runs.
+            const std::vector<TSearchObjRef> batch = BatchDetailList;
+            for (const TSearchObjRef& record : batch) {
+                const std::string status =
+                    FetchDetail(*client, *record, record->SearchUrl, record->Referer);
+                SendDetailResult(status, record, FFromType);
+                if (status.empty()) SleepMs(BatchItemPauseMs);
+            }
+            SendMessage(FMainHandle, UM_GET_SINGLE_DETAIL,
+                        batch.empty() ? DetailBatchEmpty : DetailBatchDone, 0);
+        }
+    } catch (const std::exception& error) {
+        LogWorkerError(error);
+    }
+    if (client) client->Abort();
+}
