@@ -38,6 +38,9 @@ void WithBody(const httplib::Request& req, httplib::Response& res, const std::fu
     } catch (const Exception& error) {
         res.status = 400;
         Reply(res, {{"error", error.Message()}});
+    } catch (const std::exception& error) {
+        res.status = 500;   // the machine's fault (temporary folder, memory), not the request's
+        Reply(res, {{"error", error.what()}});
     }
 }
 

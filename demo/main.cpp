@@ -172,8 +172,8 @@ int main(int argc, char** argv)
         int received = 0;
         sigwait(&stopSignals, &received);
         services.Stop();
-    } catch (const Exception& error) {
-        std::cerr << "tallowfen-demo-services: " << error.Message() << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << "tallowfen-demo-services: " << error.what() << "\n";
         return 1;
     }
     return 0;
