@@ -57,11 +57,16 @@ std::string ReadWholeFile(const fs::path& path)
 int Run7z(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& log)
 {
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (const int error = posix_spawn_file_actions_init(&actions); error != 0)
+        throw Exception("cannot prepare 7z: " + std::string(std::strerror(error)));
+    int prepared = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (prepared == 0) prepared = posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (prepared == 0) prepared = posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (prepared == 0) prepared = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (prepared != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        throw Exception("cannot prepare 7z: " + std::string(std::strerror(prepared)));
+    }
 
     std::vector<char*> argv;
     std::string program = "7z";
