@@ -92,9 +92,15 @@ void THttpCli::RunRequest(bool post) {
         const std::string request = FormatHttpRequest(*this, method, target, bodyBytes);
         const std::int64_t startSize = RcvdStream ? RcvdStream->Size() : 0;
         const std::int64_t startPosition = RcvdStream ? RcvdStream->Position() : 0;
-        THttpResponseParser parser(request11, MaxBodySize, [this](const char* data, std::size_t count) {
-            if (RcvdStream)
-                RcvdStream->WriteBuffer(data, count);
+        bool firstBytes = true;
+        THttpResponseParser parser(request11, MaxBodySize, [&](const char* data, std::size_t count) {
+            if (!RcvdStream)
+                return;
+            if (firstBytes) {
+                firstBytes = false;
+                ReserveForBody(parser.Info().ContentLength);
+            }
+            RcvdStream->WriteBuffer(data, count);
         });
         Exchange(target, request, bodyBytes, parser);
         TakeResults(parser, target);
@@ -116,6 +122,14 @@ void THttpCli::RunRequest(bool post) {
         method = "GET";
         bodyBytes = -1;
     }
+}
+
+// A memory stream that grows by doubling would hold up to one and a half bodies at
+// once; with the length announced (and within MaxBodySize) it is allocated once.
+void THttpCli::ReserveForBody(std::int64_t contentLength) {
+    auto* memory = dynamic_cast<TMemoryStream*>(RcvdStream);
+    if (memory && contentLength > 0)
+        memory->Data().reserve(static_cast<std::size_t>(memory->Position() + contentLength));
 }
 
 void THttpCli::OpenConnection(const THttpTarget& target) {

@@ -73,6 +73,7 @@ private:
     void Exchange(const THttpTarget& target, const std::string& request, std::int64_t bodyBytes,
                   THttpResponseParser& parser);
     void OpenConnection(const THttpTarget& target);
+    void ReserveForBody(std::int64_t contentLength);
     void TakeResults(const THttpResponseParser& parser, const THttpTarget& target);
 
     THttpTransport FTransport;

@@ -25,9 +25,10 @@ std::string NormalisePath(std::string_view path) {
     path = WithoutFragment(path);
     if (path.empty())
         return "/";
+    std::string result;
     if (path.front() != '/')
-        return "/" + std::string(path);
-    return std::string(path);
+        result = "/";
+    return result.append(path);
 }
 }  // namespace
 
