@@ -14,7 +14,9 @@
 #include "platform/Exception.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory_resource>
 #include <string>
 #include <string_view>
@@ -166,12 +168,31 @@ class TclHtmlTypedTagList : public TclHtmlTagList {
 public:
     using TclHtmlTagList::TclHtmlTagList;
 
-    T* GetItem(int Index) const {
-        TclHtmlTag* tag = TclHtmlTagList::GetItem(Index);
-        if (tag->FKind != T::Kind)
-            throw EInvalidCast("Invalid class typecast");
-        return static_cast<T*>(tag);
-    }
+    class TIterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = T**;
+        using reference = T*;
+
+        TIterator() = default;
+        explicit TIterator(TList::const_iterator AIt) : FIt(AIt) {}
+        T* operator*() const { return Checked(*FIt); }
+        TIterator& operator++() {
+            ++FIt;
+            return *this;
+        }
+        TIterator operator++(int) { return TIterator(FIt++); }
+        bool operator==(const TIterator& other) const { return FIt == other.FIt; }
+
+    private:
+        TList::const_iterator FIt;
+    };
+
+    T* GetItem(int Index) const { return Checked(TclHtmlTagList::GetItem(Index)); }
+    TIterator begin() const { return TIterator(FList.begin()); }
+    TIterator end() const { return TIterator(FList.end()); }
     T* Items(int Index) const { return GetItem(Index); }
     T* operator[](int Index) const { return GetItem(Index); }
     T* First() const { return static_cast<T*>(TclHtmlTagList::First()); }
@@ -180,6 +201,11 @@ public:
     void Add(T* ATag) { TclHtmlTagList::Add(ATag); }
 
 protected:
+    static T* Checked(TclHtmlTag* ATag) {
+        if (ATag->FKind != T::Kind)
+            throw EInvalidCast("Invalid class typecast");
+        return static_cast<T*>(ATag);
+    }
     // The tag as this list's class, or none when it is of another class.
     static T* Cast(TclHtmlTag* ATag) {
         return ATag != nullptr && ATag->FKind == T::Kind ? static_cast<T*>(ATag) : nullptr;

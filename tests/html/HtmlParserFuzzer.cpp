@@ -69,24 +69,24 @@ void CheckParse(const TclHtmlParser& parser) {
     }
     for (const TclHtmlTable* table : parser.Tables()) {
         Check(inTags(table) && !table->IsClosingTag(), "a table is in Tags");
-        for (const TclHtmlTag* row : static_cast<const TclHtmlTable*>(table)->Rows()) {
+        for (const TclHtmlTableRow* row : table->Rows()) {
             Check(inTags(row), "a row is in Tags");
-            for (const TclHtmlTag* cell : static_cast<const TclHtmlTableRow*>(row)->Cells()) {
+            for (const TclHtmlTableCell* cell : row->Cells()) {
                 Check(inTags(cell), "a cell is in Tags");
-                for (const TclHtmlTag* tag : static_cast<const TclHtmlTableCell*>(cell)->Tags())
+                for (const TclHtmlTag* tag : cell->Tags())
                     Check(inTags(tag) && !tag->IsClosingTag(), "a cell's tag is in Tags");
             }
         }
     }
-    for (const TclHtmlTag* link : parser.Links()) {
+    for (const TclHtmlLink* link : parser.Links()) {
         Check(inTags(link), "a link is in Tags");
-        for (const TclHtmlTag* tag : static_cast<const TclHtmlLink*>(link)->Tags())
+        for (const TclHtmlTag* tag : link->Tags())
             Check(inTags(tag), "a link's tag is in Tags");
-        touched += static_cast<const TclHtmlLink*>(link)->LinkText().size();
+        touched += link->LinkText().size();
     }
-    for (const TclHtmlTag* form : parser.Forms()) {
+    for (const TclHtmlForm* form : parser.Forms()) {
         Check(inTags(form), "a form is in Tags");
-        for (const TclHtmlTag* control : static_cast<const TclHtmlForm*>(form)->Controls())
+        for (const TclHtmlTag* control : form->Controls())
             Check(inTags(control), "a control is in Tags");
     }
     for (const TclHtmlTagList* list : {static_cast<const TclHtmlTagList*>(&parser.Images()),
