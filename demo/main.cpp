@@ -22,6 +22,7 @@ const char* const Usage =
     "Serves the resource site, the account service, the update server and the forum on\n"
     "127.0.0.1 and prints their roots as one JSON line once they answer.\n"
     "  --site-port N, --account-port N, --update-port N, --forum-port N   (0: any free port; default 0)\n"
+    "  --catalogue-size N        serve N resources (default 2400; the empty keyword finds them all)\n"
     "  --latency-ms N            delay every request by N milliseconds\n"
     "  --redirect-keyword TEXT   searching for TEXT answers with the site's redirect\n"
     "  --overload-items 1,2,...  these detail pages answer with the overload page\n"
@@ -81,6 +82,10 @@ TArguments ParseArguments(int argc, char** argv)
             options.UpdatePort = Port(option, value());
         } else if (option == "--forum-port") {
             options.ForumPort = Port(option, value());
+        } else if (option == "--catalogue-size") {
+            const long long size = Number(option, value());
+            if (size < 0 || size > 1000000) throw TUsageError("--catalogue-size takes 0 to 1000000");
+            options.CatalogueSize = static_cast<int>(size);
         } else if (option == "--latency-ms") {
             options.Latency = std::chrono::milliseconds(Number(option, value()));
         } else if (option == "--redirect-keyword") {

@@ -13,36 +13,11 @@
 #include <memory>
 #include <vector>
 
-namespace {
-constexpr std::int32_t MaxPagesPerPass = 10;
-constexpr std::int32_t ManyPagesProgressMaximum = 100;
-constexpr std::uint32_t BatchItemPauseMs = 1000;
-
-// A GET of `url` whose body, decoded as UTF-8, is the page text.
-std::u16string FetchPage(THttpCli& client, const std::u16string& url, const std::u16string& referer) {
-    TStringStream body;
-    client.URL = url;
-    client.Reference = referer;
-    client.Agent = SiteUserAgent;
-    client.RcvdStream = &body;
-    try {
-        client.Get();
-    } catch (...) {
-        client.RcvdStream = nullptr;
-        throw;
-    }
-    client.RcvdStream = nullptr;
-    return body.DataString();
-}
-
-// One record per cell of every result table of the page, in table, row, cell order.
-std::unique_ptr<TSearchObjList> ReadPageRecords(const std::u16string& page,
+std::unique_ptr<TSearchObjList> ReadPageRecords(const TclHtmlParser& parser,
                                                 const std::u16string& pageUrl,
                                                 const std::string& keyWords,
                                                 TSearchGeneration generation) {
     auto batch = std::make_unique<TSearchObjList>();
-    TclHtmlParser parser;
-    parser.Parse(page);
     const std::u16string wideKeyWords = AnsiToUnicode(keyWords);
     const TclHtmlTableList& tables = parser.Tables();
     for (int t = 0; t < tables.Count(); ++t) {
@@ -73,6 +48,29 @@ std::unique_ptr<TSearchObjList> ReadPageRecords(const std::u16string& page,
     return batch;
 }
 
+namespace {
+constexpr std::int32_t MaxPagesPerPass = 10;
+constexpr std::int32_t ManyPagesProgressMaximum = 100;
+constexpr std::uint32_t BatchItemPauseMs = 1000;
+
+// A GET of `url` whose body, decoded as UTF-8, is the page text.
+std::u16string FetchPage(THttpCli& client, const std::u16string& url, const std::u16string& referer) {
+    TStringStream body;
+    client.URL = url;
+    client.Reference = referer;
+    client.Agent = SiteUserAgent;
+    client.RcvdStream = &body;
+    try {
+        client.Get();
+    } catch (...) {
+        client.RcvdStream = nullptr;
+        throw;
+    }
+    client.RcvdStream = nullptr;
+    return body.DataString();
+}
+
+
 // Fetches list page `page` and sends its records as one batch; false when the
 // search has moved on and the worker should stop.
 bool DeliverListPage(THttpCli& client, const std::string& keyWords, std::int32_t page,
@@ -80,7 +78,11 @@ bool DeliverListPage(THttpCli& client, const std::string& keyWords, std::int32_t
     const std::u16string url = ListPageUrl(keyWords, page);
     const std::u16string text = FetchPage(client, url, ListPageReferer());
     TThreadMessageData data;
-    data.ResultObjects = ReadPageRecords(text, url, keyWords, generation);
+    {
+        TclHtmlParser parser;
+        parser.Parse(text);
+        data.ResultObjects = ReadPageRecords(parser, url, keyWords, generation);
+    }
     SendSearchMessage(generation, mainHandle, UM_THREAD_OVER, ThreadOverPage,
                       reinterpret_cast<LPARAM>(&data));
     return generation == CurrentSearchGeneration();

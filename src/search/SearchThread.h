@@ -8,7 +8,17 @@
 #include "search/UnitTypeDefs.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class TclHtmlParser;
+
+// One record per cell of every result table of a parsed list page, in table, row,
+// cell order; each is also added to SearchResultList while `generation` is current.
+std::unique_ptr<TSearchObjList> ReadPageRecords(const TclHtmlParser& parser,
+                                                const std::u16string& pageUrl,
+                                                const std::string& keyWords,
+                                                TSearchGeneration generation);
 
 // Fetches the count page and up to 10 list pages of a new search.
 class TKestavoExtractPageThread : public TThread {
