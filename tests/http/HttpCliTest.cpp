@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <future>
 #include <optional>
 #include <string>
@@ -68,6 +69,8 @@ struct TTranscript {
     bool StallAfterResponse = false;
 };
 
+void PrintTo(const TTranscript& transcript, std::ostream* out) { *out << transcript.Name; }
+
 std::string Repeat(const std::string& text, int count) {
     std::string result;
     for (int i = 0; i < count; ++i)
@@ -107,7 +110,7 @@ std::vector<TTranscript> Transcripts() {
         {"five relocations followed, the sixth returned", "/", sixRelocations, sixRequests, "b6", 302, "Found"},
         {"relative location from the directory of the path", "/a/b.php?x=1",
          {"HTTP/1.0 302 Found\r\nLocation: next.php\r\n\r\n", ok5}, {GetRequest("/a/b.php?x=1"), GetRequest("/a/next.php")},
-         "hello", 200, "OK"},
+         "hello", 200, "OK", 0, nullptr, false, true},
         {"location //host/path takes the current scheme", "/",
          {"HTTP/1.0 301 Moved\r\nLocation: //{host}/x#frag\r\n\r\n", ok5}, {GetRequest("/"), GetRequest("/x")},
          "hello", 200, "OK"},
@@ -295,6 +298,22 @@ TEST(HttpClient, RelocationToAnotherServerOpensANewConnection) {
                                  "Referer: http://ref.example/\r\nUser-Agent: Agent/1\r\nHost: " +
                                  "127.0.0.1:" + std::to_string(second.Port()) + "\r\n\r\n";
     EXPECT_EQ(second.Received(), std::vector<std::string>{expected});
+}
+
+// A name goes through the resolver (here from the hosts file); every address it
+// gives is tried in turn.
+TEST(HttpClient, HostNameIsResolved) {
+    TScriptedServer server;
+    server.AddConnection(TScript::Reply("HTTP/1.0 200 OK\r\n\r\nby name"));
+    THttpCli client;
+    TMemoryStream body;
+    client.URL = u"http://localhost:" + Utf8ToUtf16(std::to_string(server.Port())) + u"/n";
+    client.RcvdStream = &body;
+    client.Get();
+    EXPECT_EQ(Bytes(body), "by name");
+    server.Stop();
+    EXPECT_TRUE(server.Received().at(0).find("\r\nHost: localhost:" + std::to_string(server.Port()) + "\r\n") !=
+                std::string::npos);
 }
 
 TEST(HttpClient, FollowRelocationOffReturnsTheRelocation) {

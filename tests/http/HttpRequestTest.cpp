@@ -6,6 +6,22 @@
 namespace {
 const std::string AcceptLine = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
 
+TEST(HttpRequest, Defaults) {
+    const THttpCli client;
+    EXPECT_EQ(client.Agent, u"Mozilla/4.0 (compatible; Tallowfen)");
+    EXPECT_EQ(client.Accept, u"image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+    EXPECT_EQ(client.ContentTypePost, u"application/x-www-form-urlencoded");
+    EXPECT_EQ(client.RequestVer, u"1.0");
+    EXPECT_TRUE(client.FollowRelocation);
+    EXPECT_EQ(client.LocationChangeMaxCount, 5);
+    EXPECT_EQ(client.Timeout, 30u);
+    EXPECT_EQ(client.MaxBodySize, 64 * 1024 * 1024);
+    EXPECT_EQ(client.SendStream, nullptr);
+    EXPECT_EQ(client.RcvdStream, nullptr);
+    EXPECT_EQ(client.StatusCode(), 0);
+    EXPECT_EQ(client.ContentLength(), -1);
+}
+
 TEST(HttpRequest, GetOnPort80CarriesTheHostAlone) {
     THttpCli settings;
     settings.Reference = u"http://site.example/";
