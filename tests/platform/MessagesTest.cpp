@@ -1,8 +1,10 @@
 #include "platform/HeadlessWindow.h"
 #include "platform/Messages.h"
+#include "platform/Thread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -224,6 +226,39 @@ TEST(MessagesTest, InvokeWaitsForTheTaskAndPassesItsException)
     window.Invoke([&] { value = 5; });
     EXPECT_EQ(value, 5);
     EXPECT_THROW(window.Invoke([] { throw std::runtime_error("task failed"); }), std::runtime_error);
+}
+
+// The workers' pattern: a suspended self-freeing thread reports by a blocking send and
+// goes away; the window sees every report on its own thread.
+class TReportingWorker : public TThread {
+public:
+    TReportingWorker(HWND window, WPARAM code) : FWindow(window), FCode(code) { FreeOnTerminate = true; }
+
+protected:
+    void Execute() override { SendMessage(FWindow, UM_TEST, FCode, 0); }
+
+private:
+    HWND FWindow;
+    WPARAM FCode;
+};
+
+TEST(MessagesTest, SelfFreeingWorkersReportToTheWindow)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<WPARAM> codes;
+    THeadlessWindow window([&](UINT, WPARAM wParam, LPARAM) -> LRESULT {
+        std::lock_guard lock(mutex);
+        codes.push_back(wParam);
+        changed.notify_all();
+        return 0;
+    });
+    for (WPARAM code = 1; code <= 4; ++code)
+        (new TReportingWorker(window.Handle(), code))->Resume();
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return codes.size() == 4; });
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<WPARAM>{1, 2, 3, 4}));
 }
 
 } // namespace
