@@ -15,7 +15,8 @@ bool MoveFileReplace(const std::string& from, const std::string& to);
 bool DeleteFileAt(const std::string& path);
 
 // File attributes with their Windows values. Read-only maps to the write
-// permission bits; hidden and system live in an extended attribute of our own.
+// permission bits; hidden, system, archive and temporary live in the extended
+// attribute "user.tallowfen.attributes" (a move keeps it).
 enum : std::uint32_t {
     FILE_ATTRIBUTE_READONLY = 0x01,
     FILE_ATTRIBUTE_HIDDEN = 0x02,
@@ -28,6 +29,6 @@ enum : std::uint32_t {
 constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
 std::uint32_t GetFileAttributesAt(const std::string& path);   // INVALID_FILE_ATTRIBUTES when missing
-// Where the file system refuses the extended attribute, hidden and system are
-// dropped silently; the result tells whether the read-only bit could be applied.
+// Where the file system refuses the extended attribute, those bits are dropped
+// silently; the result tells whether the read-only bit could be applied.
 bool SetFileAttributesAt(const std::string& path, std::uint32_t attributes);
