@@ -74,7 +74,8 @@ void THttpCli::DoRequest(bool post) {
         FReasonPhrase = Utf8ToUtf16(e.what());
         throw;
     } catch (...) {
-        // The caller's stream refused the body: the connection is in an unknown state.
+        // The caller's stream refused the body, or memory ran out: the connection's
+        // place in the response is lost.
         FTransport.Close();
         throw;
     }
