@@ -42,11 +42,12 @@ function(tallowfen_fuzzer name)
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS} -fsanitize=fuzzer)
-  set(corpus)
-  if(F_CORPUS)
-    set(corpus ${F_CORPUS})
-  endif()
-  add_test(NAME ${name} COMMAND ${name} -max_total_time=${TALLOWFEN_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 ${corpus})
+  # libFuzzer writes what it finds into the first folder: a build folder, so the seeds
+  # in the source tree stay as they are.
+  set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  file(MAKE_DIRECTORY ${found})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${TALLOWFEN_FUZZ_SECONDS} -timeout=10
+                                -rss_limit_mb=2048 ${found} ${F_CORPUS})
   set_tests_properties(${name} PROPERTIES LABELS "${F_LABELS};fuzz")
 endfunction()
 
