@@ -24,15 +24,6 @@ void TclHtmlArena::Reset() {
     }
 }
 
-void* TclHtmlArena::do_allocate(std::size_t bytes, std::size_t alignment) {
-    std::byte* start = AlignUp(FNext, alignment);
-    if (FNext != nullptr && start <= FEnd && static_cast<std::size_t>(FEnd - start) >= bytes) {
-        FNext = start + bytes;
-        return start;
-    }
-    return AllocateSlow(bytes, alignment);
-}
-
 void* TclHtmlArena::AllocateSlow(std::size_t bytes, std::size_t alignment) {
     const std::size_t needed = bytes + alignment;
     // Blocks kept from an earlier parse are used again before new ones are made.
@@ -42,7 +33,7 @@ void* TclHtmlArena::AllocateSlow(std::size_t bytes, std::size_t alignment) {
     if (index >= FBlocks.size()) {
         const std::size_t grown = FBlocks.empty() ? kFirstBlockSize : FBlocks.back().Size * 2;
         const std::size_t size = std::max(grown, needed);
-        FBlocks.push_back(TBlock{std::make_unique<std::byte[]>(size), size});
+        FBlocks.push_back(TBlock{std::make_unique_for_overwrite<std::byte[]>(size), size});
         index = FBlocks.size() - 1;
     }
     FBlockIndex = index;
@@ -64,7 +55,7 @@ bool TclHtmlArena::HoldsRecent(std::u16string_view text) const {
 std::u16string_view TclHtmlArena::CopyText(std::u16string_view text) {
     if (text.empty())
         return {};
-    auto* copy = static_cast<char16_t*>(allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
+    auto* copy = static_cast<char16_t*>(Allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
     std::memcpy(copy, text.data(), text.size() * sizeof(char16_t));
     return {copy, text.size()};
 }

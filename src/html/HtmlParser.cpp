@@ -1,10 +1,18 @@
 #include "html/HtmlParser.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <cstdint>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -20,19 +28,54 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
-bool IsBlank(char16_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
-
 // Attribute text classes.
 enum TCharClass : std::uint8_t { ccOther, ccBlank, ccQuote, ccEquals };
 
-TCharClass ClassOf(char16_t c) {
-    if (c > u'=')
-        return ccOther;
-    if (IsBlank(c))
-        return ccBlank;
-    if (c == u'"' || c == u'\'')
-        return ccQuote;
-    return c == u'=' ? ccEquals : ccOther;
+constexpr auto kCharClasses = [] {
+    std::array<TCharClass, 64> classes{};
+    classes[9] = classes[10] = classes[13] = classes[32] = ccBlank;
+    classes[u'"'] = classes[u'\''] = ccQuote;
+    classes[u'='] = ccEquals;
+    return classes;
+}();
+
+[[gnu::always_inline]] inline TCharClass ClassOf(char16_t c) { return c < 64 ? kCharClasses[c] : ccOther; }
+
+// The index of the first unit c from k on, or n.
+std::size_t FindUnit(const char16_t* s, std::size_t k, std::size_t n, char16_t c) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; k + 8 <= n; k += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        if (const int bits = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)))
+            return k + (__builtin_ctz(static_cast<unsigned>(bits)) >> 1);
+    }
+#endif
+    while (k < n && s[k] != c)
+        ++k;
+    return k;
+}
+
+// Whether the text holds a CR, LF or TAB.
+bool HasLineBreak(std::u16string_view text) {
+    const char16_t* s = text.data();
+    const std::size_t n = text.size();
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Only units below 14 can be breaks; look closer at a block that has one.
+    const __m128i limit = _mm_set1_epi16(14);
+    for (; k + 8 <= n; k += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        const __m128i low = _mm_and_si128(_mm_cmplt_epi16(units, limit), _mm_cmpgt_epi16(units, _mm_setzero_si128()));
+        if (_mm_movemask_epi8(low) != 0)
+            break;
+    }
+#endif
+    for (; k < n; ++k) {
+        if (s[k] == 13 || s[k] == 10 || s[k] == 9)
+            return true;
+    }
+    return false;
 }
 
 // The name of a tag: the run of "other" characters its text starts with.
@@ -61,19 +104,26 @@ public:
     }
     // Appends the characters at the 0-based index and the count that follow.
     void Append(std::size_t index, std::size_t count = 1) {
-        if (FSpilled) {
-            FBuffer.append(FBase + index, count);
-        } else if (FLength == 0) {
+        if (!FSpilled && FStart + FLength == index) {
+            FLength += count;
+        } else if (!FSpilled && FLength == 0) {
             FStart = index;
             FLength = count;
-        } else if (FStart + FLength == index) {
-            FLength += count;
         } else {
-            FBuffer.assign(FBase + FStart, FLength);
-            FBuffer.append(FBase + index, count);
-            FSpilled = true;
+            AppendApart(index, count);
         }
     }
+
+private:
+    [[gnu::noinline]] void AppendApart(std::size_t index, std::size_t count) {
+        if (!FSpilled) {
+            FBuffer.assign(FBase + FStart, FLength);
+            FSpilled = true;
+        }
+        FBuffer.append(FBase + index, count);
+    }
+
+public:
 
 private:
     std::u16string& FBuffer;
@@ -125,7 +175,150 @@ std::int32_t AttributeToInt(std::u16string_view s) {
 }
 
 // Scan classes of the characters below 256: what the per-character rules care about.
-enum : std::uint8_t { kMarker = 1, kLess = 2, kGreater = 4, kSlash = 8 };
+enum : std::uint8_t { kMarker = 1, kLess = 2, kGreater = 4, kSlash = 8, kMarkerStart = 16 };
+
+// Finds, from a position on, the first character the scan must look at one by one: in
+// each state of the scan the others are only kept or skipped, and they leave the lexem
+// checker's counters at 1 because they occur in no marker.
+class TQuietScanner {
+public:
+    enum TMode { smComment, smTag, smText, smNoText, smCount };
+
+    TQuietScanner(const std::vector<std::u16string>& lexems, const std::vector<std::u16string>& endLexems) {
+        FClasses[u'<'] |= kLess;
+        FClasses[u'>'] |= kGreater;
+        FClasses[u'/'] |= kSlash;
+        for (const auto* list : {&lexems, &endLexems}) {
+            for (const std::u16string& lexem : *list)
+                MarkChars(lexem);
+        }
+        const std::uint8_t masks[smCount] = {kMarker, kMarker | kLess | kGreater | kSlash,
+                                             kMarker | kLess | kGreater, kMarker | kLess};
+        for (int mode = 0; mode < smCount; ++mode) {
+            TStops& stops = FStops[mode];
+            stops.Mask = masks[mode];
+            for (int c = 0; c < 256; ++c) {
+                if ((FClasses[c] & stops.Mask) == 0)
+                    continue;
+                if (stops.Count == kMaxStops)
+                    stops.Simd = false;
+                else
+                    stops.Chars[stops.Count++] = static_cast<char16_t>(c);
+            }
+            stops.Simd = stops.Simd && !FWideMarkers && stops.Count > 0;
+#if defined(__SSE2__)
+            for (int i = 0; i < kMaxStops; ++i)
+                stops.Wanted[i] = _mm_set1_epi16(static_cast<short>(stops.Chars[i < stops.Count ? i : 0]));
+#endif
+        }
+    }
+
+    bool IsMarker(char16_t c) const { return c < 256 ? (FClasses[c] & kMarker) != 0 : FWideMarkers; }
+    // Whether a checker whose counters are all at 1 would move on this key; any other key
+    // leaves them there and yields clNone.
+    bool StartsMarker(char16_t c) const { return c < 256 ? (FClasses[c] & kMarkerStart) != 0 : FWideMarkers; }
+
+    // The first index from k on (or n) whose character is not quiet in the mode.
+    std::size_t Skip(TMode mode, const char16_t* s, std::size_t k, std::size_t n) const {
+        const TStops& stops = FStops[mode];
+        for (;;) {
+            k = stops.Simd ? FindStop(stops, s, k, n) : FindStopSlowly(stops, s, k, n);
+            // In a tag, a "/" neither right after "<" nor right before ">" is only kept.
+            if (k < n && mode == smTag && s[k] == u'/' && (FClasses[u'/'] & kMarker) == 0 && s[k - 1] != u'<' &&
+                k + 1 < n && s[k + 1] != u'>') {
+                ++k;
+                continue;
+            }
+            return k;
+        }
+    }
+
+private:
+    static constexpr int kMaxStops = 8;
+    struct TStops {
+        std::uint8_t Mask = 0;
+        int Count = 0;
+        bool Simd = true;
+        char16_t Chars[kMaxStops] = {};
+#if defined(__SSE2__)
+        __m128i Wanted[kMaxStops];
+#endif
+    };
+
+    void MarkChars(const std::u16string& lexem) {
+        if (lexem.empty()) {
+            // An empty marker matches at every key: no character can be passed over.
+            for (std::uint8_t& c : FClasses)
+                c |= kMarker | kMarkerStart;
+            FWideMarkers = true;
+            return;
+        }
+        const char16_t first = lexem[0];
+        if (first >= 256)
+            FWideMarkers = true;
+        else if (first >= u'a' && first <= u'z')
+            FClasses[first] |= kMarkerStart, FClasses[first - 32] |= kMarkerStart;
+        else if (!(first >= u'A' && first <= u'Z'))
+            FClasses[first] |= kMarkerStart;
+        for (const char16_t m : lexem) {
+            if (m >= 256)
+                FWideMarkers = true;
+            else if (m >= u'a' && m <= u'z')
+                FClasses[m] |= kMarker, FClasses[m - 32] |= kMarker;
+            else if (!(m >= u'A' && m <= u'Z'))  // keys are folded: an upper-case letter never matches
+                FClasses[m] |= kMarker;
+        }
+    }
+
+    std::size_t FindStopSlowly(const TStops& stops, const char16_t* s, std::size_t k, std::size_t n) const {
+        for (; k < n; ++k) {
+            const char16_t c = s[k];
+            if (c < 256 ? (FClasses[c] & stops.Mask) != 0 : FWideMarkers)
+                return k;
+        }
+        return n;
+    }
+
+    static std::size_t FindStop(const TStops& stops, const char16_t* s, std::size_t k, std::size_t n) {
+#if defined(__SSE2__)
+        // Unused slots repeat the first stop, so four or eight compares need no loop.
+        const __m128i* wanted = stops.Wanted;
+        if (stops.Count <= 4) {
+            for (; k + 8 <= n; k += 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+                const __m128i hits =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, wanted[0]), _mm_cmpeq_epi16(units, wanted[1])),
+                                 _mm_or_si128(_mm_cmpeq_epi16(units, wanted[2]), _mm_cmpeq_epi16(units, wanted[3])));
+                if (const int bits = _mm_movemask_epi8(hits))
+                    return k + (__builtin_ctz(static_cast<unsigned>(bits)) >> 1);
+            }
+        } else {
+            for (; k + 8 <= n; k += 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+                const __m128i low =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, wanted[0]), _mm_cmpeq_epi16(units, wanted[1])),
+                                 _mm_or_si128(_mm_cmpeq_epi16(units, wanted[2]), _mm_cmpeq_epi16(units, wanted[3])));
+                const __m128i high =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, wanted[4]), _mm_cmpeq_epi16(units, wanted[5])),
+                                 _mm_or_si128(_mm_cmpeq_epi16(units, wanted[6]), _mm_cmpeq_epi16(units, wanted[7])));
+                if (const int bits = _mm_movemask_epi8(_mm_or_si128(low, high)))
+                    return k + (__builtin_ctz(static_cast<unsigned>(bits)) >> 1);
+            }
+        }
+#endif
+        for (; k < n; ++k) {
+            for (int i = 0; i < stops.Count; ++i) {
+                if (s[k] == stops.Chars[i])
+                    return k;
+            }
+        }
+        return n;
+    }
+
+    std::uint8_t FClasses[256] = {};
+    bool FWideMarkers = false;
+    TStops FStops[smCount];
+};
 
 class TParsingGuard {
 public:
@@ -224,26 +417,19 @@ TclCheckLexemResult TclTagLexemChecker::CheckLexems(char16_t AKey) {
     const auto advance = [AKey](std::int32_t& counter, const std::u16string& lexem) {
         const auto length = static_cast<std::int32_t>(lexem.size());
         counter = counter <= length && AKey == lexem[counter - 1] ? counter + 1 : 1;
+        return counter > length;
     };
-    FCheckedLexem = -1;
-    const std::size_t count = FLexems.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        advance(FLexemCounters[k], FLexems[k]);
-        advance(FEndLexemCounters[k], FEndLexems[k]);
+    std::int32_t entered = -1;
+    std::int32_t left = -1;
+    const auto count = static_cast<std::int32_t>(FLexems.size());
+    for (std::int32_t k = 0; k < count; ++k) {
+        if (advance(FLexemCounters[k], FLexems[k]) && entered < 0)
+            entered = k;
+        if (advance(FEndLexemCounters[k], FEndLexems[k]) && left < 0)
+            left = k;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-        if (FEndLexemCounters[k] > static_cast<std::int32_t>(FEndLexems[k].size())) {
-            FCheckedLexem = static_cast<std::int32_t>(k);
-            return clLeaveTag;
-        }
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-        if (FLexemCounters[k] > static_cast<std::int32_t>(FLexems[k].size())) {
-            FCheckedLexem = static_cast<std::int32_t>(k);
-            return clEnterTag;
-        }
-    }
-    return clNone;
+    FCheckedLexem = left >= 0 ? left : entered;
+    return left >= 0 ? clLeaveTag : entered >= 0 ? clEnterTag : clNone;
 }
 
 // ---- TclHtmlTag ----------------------------------------------------------------------
@@ -311,7 +497,9 @@ std::u16string_view TclHtmlTag::GetText() const {
 void TclHtmlTag::AddToCollections() {}
 
 void TclHtmlTag::TagParsed() {
-    if (SameText(FName, u"input") || SameText(FName, u"select") || SameText(FName, u"textarea"))
+    const std::size_t length = FName.size();
+    if ((length == 5 || length == 6 || length == 8) &&
+        (SameText(FName, u"input"sv) || SameText(FName, u"select"sv) || SameText(FName, u"textarea"sv)))
         FParser->AddFormControl(this, FOwner);
 }
 
@@ -394,8 +582,8 @@ TclHtmlImage::TclHtmlImage(std::u16string_view AName, std::u16string_view AText,
                            TclHtmlParser* AParser)
     : TclHtmlTag(Kind, AName, AText, AOwner, AParser) {}
 
-std::int32_t TclHtmlImage::Height() const { return AttributeToInt(AttributeValue(u"height")); }
-std::int32_t TclHtmlImage::Width() const { return AttributeToInt(AttributeValue(u"width")); }
+std::int32_t TclHtmlImage::Height() const { return AttributeToInt(AttributeValue(u"height"sv)); }
+std::int32_t TclHtmlImage::Width() const { return AttributeToInt(AttributeValue(u"width"sv)); }
 
 void TclHtmlImage::AddToCollections() { Parser()->FImages.Add(this); }
 
@@ -409,11 +597,11 @@ TclHtmlTable::TclHtmlTable(std::u16string_view AName, std::u16string_view AText,
     : TclHtmlTag(Kind, AName, AText, AOwner, AParser),
       FRows(false, MemoryOf(AParser, AParser != nullptr ? &AParser->FArena : nullptr)) {}
 
-std::int32_t TclHtmlTable::Border() const { return AttributeToInt(AttributeValue(u"border")); }
-std::int32_t TclHtmlTable::CellSpacing() const { return AttributeToInt(AttributeValue(u"cellspacing")); }
-std::int32_t TclHtmlTable::CellPadding() const { return AttributeToInt(AttributeValue(u"cellpadding")); }
-std::int32_t TclHtmlTable::Width() const { return AttributeToInt(AttributeValue(u"width")); }
-std::int32_t TclHtmlTable::Height() const { return AttributeToInt(AttributeValue(u"height")); }
+std::int32_t TclHtmlTable::Border() const { return AttributeToInt(AttributeValue(u"border"sv)); }
+std::int32_t TclHtmlTable::CellSpacing() const { return AttributeToInt(AttributeValue(u"cellspacing"sv)); }
+std::int32_t TclHtmlTable::CellPadding() const { return AttributeToInt(AttributeValue(u"cellpadding"sv)); }
+std::int32_t TclHtmlTable::Width() const { return AttributeToInt(AttributeValue(u"width"sv)); }
+std::int32_t TclHtmlTable::Height() const { return AttributeToInt(AttributeValue(u"height"sv)); }
 
 void TclHtmlTable::AddToCollections() {
     Parser()->FTables.Add(this);
@@ -431,10 +619,10 @@ TclHtmlTableRow::TclHtmlTableRow(std::u16string_view AName, std::u16string_view 
     : TclHtmlTag(Kind, AName, AText, AOwner, AParser),
       FCells(false, MemoryOf(AParser, AParser != nullptr ? &AParser->FArena : nullptr)) {}
 
-std::int32_t TclHtmlTableRow::ColSpan() const { return AttributeToInt(AttributeValue(u"colspan")); }
-std::int32_t TclHtmlTableRow::RowSpan() const { return AttributeToInt(AttributeValue(u"rowspan")); }
-std::int32_t TclHtmlTableRow::Width() const { return AttributeToInt(AttributeValue(u"width")); }
-std::int32_t TclHtmlTableRow::Height() const { return AttributeToInt(AttributeValue(u"height")); }
+std::int32_t TclHtmlTableRow::ColSpan() const { return AttributeToInt(AttributeValue(u"colspan"sv)); }
+std::int32_t TclHtmlTableRow::RowSpan() const { return AttributeToInt(AttributeValue(u"rowspan"sv)); }
+std::int32_t TclHtmlTableRow::Width() const { return AttributeToInt(AttributeValue(u"width"sv)); }
+std::int32_t TclHtmlTableRow::Height() const { return AttributeToInt(AttributeValue(u"height"sv)); }
 
 void TclHtmlTableRow::AddToCollections() {
     if (TclHtmlTable* table = Parser()->TopTable())
@@ -452,10 +640,10 @@ TclHtmlTableCell::TclHtmlTableCell(std::u16string_view AName, std::u16string_vie
     : TclHtmlTag(Kind, AName, AText, AOwner, AParser),
       FTags(false, MemoryOf(AParser, AParser != nullptr ? &AParser->FArena : nullptr)) {}
 
-std::int32_t TclHtmlTableCell::ColSpan() const { return AttributeToInt(AttributeValue(u"colspan")); }
-std::int32_t TclHtmlTableCell::RowSpan() const { return AttributeToInt(AttributeValue(u"rowspan")); }
-std::int32_t TclHtmlTableCell::Width() const { return AttributeToInt(AttributeValue(u"width")); }
-std::int32_t TclHtmlTableCell::Height() const { return AttributeToInt(AttributeValue(u"height")); }
+std::int32_t TclHtmlTableCell::ColSpan() const { return AttributeToInt(AttributeValue(u"colspan"sv)); }
+std::int32_t TclHtmlTableCell::RowSpan() const { return AttributeToInt(AttributeValue(u"rowspan"sv)); }
+std::int32_t TclHtmlTableCell::Width() const { return AttributeToInt(AttributeValue(u"width"sv)); }
+std::int32_t TclHtmlTableCell::Height() const { return AttributeToInt(AttributeValue(u"height"sv)); }
 
 void TclHtmlTableCell::AddToCollections() {
     TclHtmlTable* table = Parser()->TopTable();
@@ -490,9 +678,7 @@ TclHtmlParser::TclHtmlParser()
       FImages(false),
       FFrames(false),
       FTables(false),
-      FMetaTags(false) {
-    InitNonClosingTags(FNonClosingTags);
-}
+      FMetaTags(false) {}
 
 TclHtmlParser::~TclHtmlParser() {
     // The typed lists only refer to tags; Tags ends them, and the arena goes last.
@@ -583,20 +769,28 @@ void TclHtmlParser::Parse(const std::vector<std::u16string>& AHtml) {
         text += line;
         text += u"\r\n";
     }
-    Parse(text);
+    Parse(std::move(text));
 }
 
-void TclHtmlParser::Parse(const std::u16string& AHtml) {
+void TclHtmlParser::Parse(const std::u16string& AHtml) { Parse(std::u16string(AHtml)); }
+
+void TclHtmlParser::Parse(std::u16string&& AHtml) {
     if (FParsing)
         throw Exception("The HTML parser cannot start a parse while it parses");
     // Positions are 32-bit; a longer text cannot be described.
     if (AHtml.size() > static_cast<std::size_t>(INT32_MAX) - 2)
         throw Exception("The HTML text is too long to parse");
     Clear();
-    FHTML = AHtml;
+    FHTML = std::move(AHtml);
     if (FHTML.empty())
         return;
     TParsingGuard guard(FParsing);
+    // Filled at the first parse rather than in the constructor, where an override in a
+    // derived parser would not be called yet.
+    if (!FNonClosingTagsReady) {
+        InitNonClosingTags(FNonClosingTags);
+        FNonClosingTagsReady = true;
+    }
     FActiveMethod = FParseMethod;
     FActiveClosingTags = FIncludeClosingTags;
     FTableStackStorage.Clear();
@@ -618,33 +812,7 @@ void TclHtmlParser::Scan() {
     TclHtmlTagStack& stack = FOpenElements;
     stack.Clear();
 
-    // Characters that touch a marker must go through the checker one by one; every other
-    // character leaves its counters at 1, so a run of them can be taken whole.
-    std::uint8_t classes[256] = {};
-    classes[u'<'] |= kLess;
-    classes[u'>'] |= kGreater;
-    classes[u'/'] |= kSlash;
-    bool wideMarkers = false;
-    const auto markChars = [&](const std::u16string& lexem) {
-        if (lexem.empty()) {
-            // An empty marker matches at every key: no character can be skipped.
-            std::for_each(std::begin(classes), std::end(classes), [](std::uint8_t& c) { c |= kMarker; });
-            wideMarkers = true;
-        }
-        for (const char16_t m : lexem) {
-            if (m >= 256)
-                wideMarkers = true;
-            else if (m >= u'a' && m <= u'z')
-                classes[m] |= kMarker, classes[m - 32] |= kMarker;
-            else if (!(m >= u'A' && m <= u'Z'))  // the key is folded: an upper-case letter never matches
-                classes[m] |= kMarker;
-        }
-    };
-    for (const std::u16string& lexem : checker.Lexems())
-        markChars(lexem);
-    for (const std::u16string& lexem : checker.EndLexems())
-        markChars(lexem);
-
+    const TQuietScanner scanner(checker.Lexems(), checker.EndLexems());
     const char16_t* const s = FHTML.data();
     const std::size_t n = FHTML.size();
     std::u16string tagBuffer;
@@ -658,33 +826,41 @@ void TclHtmlParser::Scan() {
     bool inComment = false;
     std::int32_t tagStart = 1;
 
-    std::size_t index = 0;  // 0-based; the position of s[index] is index + 1
+    bool checkerIdle = true;  // every counter of the checker at 1
+    std::size_t index = 0;    // 0-based; the position of s[index] is index + 1
     while (index < n) {
-        const char16_t c = s[index];
         const bool textWanted = TextWanted();
-        const std::uint8_t mask = inComment ? kMarker
-                                  : inTag   ? (kMarker | kLess | kGreater | kSlash)
-                                  : textWanted ? (kMarker | kLess | kGreater)
-                                               : (kMarker | kLess);
-        const auto quiet = [&](char16_t ch) { return ch < 256 ? (classes[ch] & mask) == 0 : !wideMarkers; };
-        if (quiet(c)) {
-            std::size_t end = index + 1;
-            while (end < n && quiet(s[end]))
-                ++end;
-            if (inComment) {
-                // skipped
-            } else if (inTag) {
+        const TQuietScanner::TMode mode = inComment    ? TQuietScanner::smComment
+                                          : inTag      ? TQuietScanner::smTag
+                                          : textWanted ? TQuietScanner::smText
+                                                       : TQuietScanner::smNoText;
+        const std::size_t end = scanner.Skip(mode, s, index, n);
+        if (end > index) {
+            if (mode == TQuietScanner::smTag)
                 tagText.Append(index, end - index);
-            } else if (textWanted) {
+            else if (mode == TQuietScanner::smText)
                 pendingText.Append(index, end - index);
+            if (!checkerIdle) {
+                checker.Reset();
+                checkerIdle = true;
             }
-            checker.Reset();
             index = end;
-            continue;
+            if (index == n)
+                break;
         }
 
+        // The character that stopped the run goes through every rule.
+        const char16_t c = s[index];
         const auto i = static_cast<std::int32_t>(index + 1);
-        const TclCheckLexemResult r = checker.CheckLexems(LowerAscii(c));
+        TclCheckLexemResult r = clNone;
+        if (checkerIdle ? scanner.StartsMarker(c) : scanner.IsMarker(c)) {
+            r = checker.CheckLexems(LowerAscii(c));
+            checkerIdle = false;
+        } else if (!checkerIdle) {
+            // A key outside every marker only sets the counters back to 1.
+            checker.Reset();
+            checkerIdle = true;
+        }
         if (r == clEnterTag && !inComment) {
             tagText.Append(index);
             inComment = true;
@@ -739,10 +915,10 @@ void TclHtmlParser::Scan() {
                 TclHtmlTag* owner = top != nullptr ? top->Owner() : nullptr;
                 if (top != nullptr && SameText(top->Name(), name)) {
                     stack.Pop();
-                    if (!FTableStack->IsEmpty() && SameText(name, u"table"))
+                    if (!FTableStack->IsEmpty() && SameText(name, u"table"sv))
                         FTableStack->Pop();
                 }
-                if (SameText(name, u"a"))
+                if (SameText(name, u"a"sv))
                     FCurrentLink = nullptr;
                 if (FActiveClosingTags) {
                     TclHtmlTag* marker =
@@ -756,7 +932,7 @@ void TclHtmlParser::Scan() {
                         stack.Push(tag);
                 } else {
                     TclHtmlTag* tag = ParseTagSource(text, stack.Top(), i, tagStart + 1);
-                    if (tag != nullptr && SameText(tag->Name(), u"a"))
+                    if (tag != nullptr && SameText(tag->Name(), u"a"sv))
                         FCurrentLink = nullptr;
                 }
             }
@@ -796,28 +972,28 @@ TclHtmlTag* TclHtmlParser::CreateTag(std::u16string_view AName, std::u16string_v
     const auto is = [AName](std::u16string_view name) { return SameText(AName, name); };
     switch (AName.size()) {
     case 1:
-        tag = is(u"a") ? NewTag<TclHtmlLink>(AName, AText, AOwner) : nullptr;
+        tag = is(u"a"sv) ? NewTag<TclHtmlLink>(AName, AText, AOwner) : nullptr;
         break;
     case 2:
-        tag = is(u"tr")                 ? static_cast<TclHtmlTag*>(NewTag<TclHtmlTableRow>(AName, AText, AOwner))
-              : is(u"td") || is(u"th") ? NewTag<TclHtmlTableCell>(AName, AText, AOwner)
+        tag = is(u"tr"sv)                 ? static_cast<TclHtmlTag*>(NewTag<TclHtmlTableRow>(AName, AText, AOwner))
+              : is(u"td"sv) || is(u"th"sv) ? NewTag<TclHtmlTableCell>(AName, AText, AOwner)
                                         : nullptr;
         break;
     case 3:
-        tag = is(u"img") ? NewTag<TclHtmlImage>(AName, AText, AOwner) : nullptr;
+        tag = is(u"img"sv) ? NewTag<TclHtmlImage>(AName, AText, AOwner) : nullptr;
         break;
     case 4:
-        tag = is(u"form")   ? static_cast<TclHtmlTag*>(NewTag<TclHtmlForm>(AName, AText, AOwner))
-              : is(u"meta") ? NewTag<TclHtmlMetaTag>(AName, AText, AOwner)
+        tag = is(u"form"sv)   ? static_cast<TclHtmlTag*>(NewTag<TclHtmlForm>(AName, AText, AOwner))
+              : is(u"meta"sv) ? NewTag<TclHtmlMetaTag>(AName, AText, AOwner)
                             : nullptr;
         break;
     case 5:
-        tag = is(u"frame")   ? static_cast<TclHtmlTag*>(NewTag<TclHtmlFrame>(AName, AText, AOwner))
-              : is(u"table") ? NewTag<TclHtmlTable>(AName, AText, AOwner)
+        tag = is(u"frame"sv)   ? static_cast<TclHtmlTag*>(NewTag<TclHtmlFrame>(AName, AText, AOwner))
+              : is(u"table"sv) ? NewTag<TclHtmlTable>(AName, AText, AOwner)
                              : nullptr;
         break;
     case 6:
-        tag = is(u"iframe") ? NewTag<TclHtmlFrame>(AName, AText, AOwner) : nullptr;
+        tag = is(u"iframe"sv) ? NewTag<TclHtmlFrame>(AName, AText, AOwner) : nullptr;
         break;
     default:
         tag = nullptr;
@@ -848,7 +1024,7 @@ TclHtmlTag* TclHtmlParser::CreateTextTag(std::u16string_view AText, TclHtmlTag* 
 }
 
 void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrText, std::int32_t APos) {
-    if (AAttrText.empty() || SameText(ATag->Name(), u"!DOCTYPE"))
+    if (AAttrText.empty() || SameText(ATag->Name(), u"!DOCTYPE"sv))
         return;
     const std::u16string_view text = StoreText(AAttrText);
     FValueBuffer.clear();
@@ -860,22 +1036,25 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
     char16_t quoteChar = 0;
     bool N = false, E = false, V = false, Q = false, W = false;
 
-    const auto addToName = [&](std::size_t k) {
+    // Runs of characters that the rules treat alike are taken whole: a name is a run of
+    // "other" characters, and a value grows by runs of them or by the run up to the
+    // closing quote.
+    const auto addToName = [&](std::size_t k, std::size_t count) {
         if (N) {
-            ++nameLength;  // names are runs of consecutive "other" characters
+            nameLength += count;
         } else {
             nameStart = k;
-            nameLength = 1;
+            nameLength = count;
             N = true;
         }
     };
-    const auto addToValue = [&](std::size_t k) {
+    const auto addToValue = [&](std::size_t k, std::size_t count) {
         if (V) {
-            value.Append(k);
+            value.Append(k, count);
         } else {
             valueStart = APos + static_cast<std::int32_t>(k);
             value.Clear();
-            value.Append(k);
+            value.Append(k, count);
             V = true;
         }
     };
@@ -884,12 +1063,22 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
     const auto emitBare = [&] { CreateAttribute(ATag, name(), {}, 0); };
     const auto reset = [&] { N = E = V = Q = false; };
 
-    for (std::size_t k = 0; k < text.size(); ++k) {
+    const std::size_t size = text.size();
+    for (std::size_t k = 0; k < size; ++k) {
+        if (Q) {
+            // Inside quotes everything but the opening quote character joins the value.
+            const std::size_t end = FindUnit(text.data(), k, size, quoteChar);
+            if (end > k)
+                addToValue(k, end - k);
+            if (end == size)
+                break;
+            k = end;
+        }
         const char16_t c = text[k];
         switch (ClassOf(c)) {
         case ccBlank:
             if (Q) {
-                addToValue(k);
+                addToValue(k, 1);
             } else if (V) {
                 emit();
                 reset();
@@ -897,25 +1086,30 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
                 W = true;
             }
             break;
-        case ccOther:
+        case ccOther: {
+            std::size_t end = k + 1;
+            while (end < size && ClassOf(text[end]) == ccOther)
+                ++end;
             if (W) {
                 emitBare();
                 reset();
-                addToName(k);
+                addToName(k, end - k);
             } else if (E) {
-                addToValue(k);
+                addToValue(k, end - k);
             } else if (V) {
                 emit();
                 reset();
-                addToName(k);
+                addToName(k, end - k);
             } else {
-                addToName(k);
+                addToName(k, end - k);
             }
             W = false;
+            k = end - 1;
             break;
+        }
         case ccEquals:
             if (Q || V) {
-                addToValue(k);
+                addToValue(k, 1);
             } else {
                 E = N;
                 N = false;
@@ -931,7 +1125,7 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
                     Q = false;
                     E = false;
                 } else {
-                    addToValue(k);
+                    addToValue(k, 1);
                 }
             } else if (E) {
                 quoteChar = c;
@@ -951,7 +1145,7 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
 
 TclHtmlAttribute* TclHtmlParser::CreateAttribute(TclHtmlTag* ATag, std::u16string_view AName,
                                                  std::u16string_view AValue, std::int32_t APos) {
-    void* memory = FArena.allocate(sizeof(TclHtmlAttribute), alignof(TclHtmlAttribute));
+    void* memory = FArena.Allocate(sizeof(TclHtmlAttribute), alignof(TclHtmlAttribute));
     auto* attribute = ::new (memory) TclHtmlAttribute(StoreText(AName), StoreText(AValue));
     attribute->FInnerTextPos = APos;
     ATag->AddAttribute(attribute);
@@ -987,13 +1181,9 @@ bool TclHtmlParser::IsNonClosingTag(std::u16string_view ATagText) const {
     return false;
 }
 
-std::u16string_view TclHtmlParser::StoreText(std::u16string_view AText) {
+std::u16string_view TclHtmlParser::StoreTextApart(std::u16string_view AText) {
     if (AText.empty())
         return {};
-    const std::less_equal<const char16_t*> notAfter;
-    const char16_t* begin = FHTML.data();
-    if (notAfter(begin, AText.data()) && notAfter(AText.data() + AText.size(), begin + FHTML.size()))
-        return AText;
     if (FArena.HoldsRecent(AText))
         return AText;
     return FArena.CopyText(AText);
@@ -1001,12 +1191,9 @@ std::u16string_view TclHtmlParser::StoreText(std::u16string_view AText) {
 
 std::u16string_view TclHtmlParser::RemoveLineBreaks(std::u16string_view AText) {
     const auto isBreak = [](char16_t c) { return c == 13 || c == 10 || c == 9; };
-    std::size_t first = 0;
-    while (first < AText.size() && !isBreak(AText[first]))
-        ++first;
-    if (first == AText.size())
+    if (!HasLineBreak(AText))
         return AText;
-    auto* out = static_cast<char16_t*>(FArena.allocate(AText.size() * sizeof(char16_t), alignof(char16_t)));
+    auto* out = static_cast<char16_t*>(FArena.Allocate(AText.size() * sizeof(char16_t), alignof(char16_t)));
     std::size_t length = 0;
     for (const char16_t c : AText) {
         if (!isBreak(c))
@@ -1055,15 +1242,15 @@ void TclHtmlParser::AddFormControl(TclHtmlTag* AControl, TclHtmlTag* AStart) {
 }
 
 void TclHtmlParser::ExtractPageInfo() {
-    if (const TclHtmlTag* title = FTags.TagByName(u"title", nullptr)) {
+    if (const TclHtmlTag* title = FTags.TagByName(u"title"sv, nullptr)) {
         const TclHtmlTag* next = title->NextTag();
         if (next != nullptr && next->IsText())
             FTitle = next->Text();
     }
     const auto metaContent = [this](std::u16string_view name, std::u16string& target) {
         for (const TclHtmlTag* tag : FMetaTags) {
-            if (SameText(tag->Name(), u"meta") && SameText(tag->AttributeValue(u"name"), name)) {
-                target = tag->AttributeValue(u"content");
+            if (SameText(tag->Name(), u"meta"sv) && SameText(tag->AttributeValue(u"name"sv), name)) {
+                target = tag->AttributeValue(u"content"sv);
                 return;
             }
         }

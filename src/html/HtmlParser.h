@@ -462,6 +462,8 @@ public:
     // Never fails on its input. Calling Parse or Clear from one of the parser's own event
     // handlers raises an Exception: the tags of the running parse would be pulled away.
     void Parse(const std::u16string& AHtml);
+    // The same without a copy: the parser keeps the text as its HTML.
+    void Parse(std::u16string&& AHtml);
     // The lines joined into one text, each followed by CR LF.
     void Parse(const std::vector<std::u16string>& AHtml);
     virtual void Clear();
@@ -527,11 +529,17 @@ protected:
     // Tags live in the parser's arena; an override of CreateTag makes them with NewTag.
     template <class T>
     T* NewTag(std::u16string_view AName, std::u16string_view AText, TclHtmlTag* AOwner) {
-        void* memory = FArena.allocate(sizeof(T), alignof(T));
+        void* memory = FArena.Allocate(sizeof(T), alignof(T));
         return ::new (memory) T(StoreText(AName), StoreText(AText), AOwner, this);
     }
     // The text itself when it lies in HTML(), otherwise its copy in the arena.
-    std::u16string_view StoreText(std::u16string_view AText);
+    std::u16string_view StoreText(std::u16string_view AText) {
+        const auto at = reinterpret_cast<std::uintptr_t>(AText.data());
+        const auto begin = reinterpret_cast<std::uintptr_t>(FHTML.data());
+        if (at >= begin && at + AText.size() * sizeof(char16_t) <= begin + FHTML.size() * sizeof(char16_t))
+            return AText;
+        return StoreTextApart(AText);
+    }
 
 private:
     friend class TclHtmlTag;
@@ -555,6 +563,7 @@ private:
     void ExtractPageInfo();
     void AddFormControl(TclHtmlTag* AControl, TclHtmlTag* AStart);
 
+    std::u16string_view StoreTextApart(std::u16string_view AText);
     TclHtmlTable* TopTable() const;
     TclHtmlTableCell* CurrentCell() const;
     void Scan();
@@ -577,6 +586,7 @@ private:
     TclHtmlTagStack* FTableStack = nullptr;
     TclHtmlLink* FCurrentLink = nullptr;
     std::vector<std::u16string> FNonClosingTags;
+    bool FNonClosingTagsReady = false;
     std::u16string FHTML;
 
     // The settings of the running parse, taken when it starts.

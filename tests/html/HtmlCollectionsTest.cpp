@@ -53,8 +53,9 @@ TEST(Tables, StructureThatDoesNotFitStaysUnattached) {
         EXPECT_EQ(parser.Tables().Count(), c.Tables);
         if (c.Tables > 0) {
             EXPECT_EQ(parser.Tables()[0]->Rows().Count(), c.Rows);
-            if (c.Rows > 0)
+            if (c.Rows > 0) {
                 EXPECT_EQ(parser.Tables()[0]->Rows()[0]->Cells().Count(), c.Cells);
+            }
         }
         EXPECT_EQ(cellEvents, c.CellEvents);
         EXPECT_EQ(cellTagEvents, c.CellTagEvents);

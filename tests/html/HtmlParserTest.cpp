@@ -393,6 +393,20 @@ TEST(Parser, EventOrderOfOneStartTag) {
     EXPECT_EQ(events, expected);
 }
 
+class TParagraphClosingParser : public TclHtmlParser {
+protected:
+    void InitNonClosingTags(std::vector<std::u16string>& AList) override {
+        TclHtmlParser::InitNonClosingTags(AList);
+        AList.emplace_back(u"p");
+    }
+};
+
+TEST(Parser, NonClosingNamesComeFromInitNonClosingTags) {
+    TParagraphClosingParser parser;
+    parser.Parse(u"<div><P><b><br><i>");
+    EXPECT_EQ(Describe(parser), "<div> <P>^0 <b>^0 <br>^2 <i>^2");
+}
+
 class TCountingParser : public TclHtmlParser {
 public:
     int Tags = 0;
