@@ -3,7 +3,6 @@
 #include "app/UnitGlobalVars.h"
 #include "cli/CliCommand.h"
 #include "cli/CliWindow.h"
-#include "platform/System.h"
 #include "platform/TextCodec.h"
 #include "search/ConstsDefs.h"
 #include "search/SearchStart.h"
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 using nlohmann::ordered_json;
@@ -78,7 +78,9 @@ int RunSearch(const std::vector<std::string>& args) {
         receivedThisPass = 0;
         window->Invoke([&] { StartPaging(searchText, window->Handle()); });
         window->WaitForFinish();
-        while (PagingBusy.load()) SleepMs(1);
+        // The worker clears PagingBusy just after its last message; a new pass must not
+        // start before, or that late clear would release the new one's guard.
+        while (PagingBusy.load()) std::this_thread::yield();
     }
     PrintJsonLine(ordered_json{{"total", TotalResultCount.load()},
                                {"pageCount", PageCount.load()},
