@@ -6,7 +6,7 @@
 #include <functional>
 
 namespace {
-constexpr std::size_t kFirstBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = 64 * 1024;
 
 std::byte* AlignUp(std::byte* p, std::size_t alignment) {
     const auto value = reinterpret_cast<std::uintptr_t>(p);
@@ -31,8 +31,9 @@ void* TclHtmlArena::AllocateSlow(std::size_t bytes, std::size_t alignment) {
     while (index < FBlocks.size() && FBlocks[index].Size < needed)
         ++index;
     if (index >= FBlocks.size()) {
-        const std::size_t grown = FBlocks.empty() ? kFirstBlockSize : FBlocks.back().Size * 2;
-        const std::size_t size = std::max(grown, needed);
+        // Blocks of one modest size stay below the allocator's mapping threshold, so a
+        // parser made per page reuses freed heap memory instead of faulting in new pages.
+        const std::size_t size = std::max(kBlockSize, needed);
         FBlocks.push_back(TBlock{std::make_unique_for_overwrite<std::byte[]>(size), size});
         index = FBlocks.size() - 1;
     }

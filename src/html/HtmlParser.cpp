@@ -96,6 +96,16 @@ public:
     void Clear() {
         FLength = 0;
         FSpilled = false;
+        FLastIndex = SIZE_MAX;
+    }
+    // Whether the last character appended is the one at the index.
+    bool EndsAt(std::size_t index) const { return !Empty() && FLastIndex == index; }
+    void DropLast() {
+        if (FSpilled)
+            FBuffer.pop_back();
+        else
+            --FLength;
+        FLastIndex = SIZE_MAX;
     }
     bool Empty() const { return Length() == 0; }
     std::size_t Length() const { return FSpilled ? FBuffer.size() : FLength; }
@@ -104,6 +114,7 @@ public:
     }
     // Appends the characters at the 0-based index and the count that follow.
     void Append(std::size_t index, std::size_t count = 1) {
+        FLastIndex = index + count - 1;
         if (!FSpilled && FStart + FLength == index) {
             FLength += count;
         } else if (!FSpilled && FLength == 0) {
@@ -130,6 +141,7 @@ private:
     const char16_t* FBase = nullptr;
     std::size_t FStart = 0;
     std::size_t FLength = 0;
+    std::size_t FLastIndex = SIZE_MAX;
     bool FSpilled = false;
 };
 
@@ -184,7 +196,8 @@ class TQuietScanner {
 public:
     enum TMode { smComment, smTag, smText, smNoText, smCount };
 
-    TQuietScanner(const std::vector<std::u16string>& lexems, const std::vector<std::u16string>& endLexems) {
+    TQuietScanner(const std::vector<std::u16string>& lexems, const std::vector<std::u16string>& endLexems,
+                  bool charByChar) {
         FClasses[u'<'] |= kLess;
         FClasses[u'>'] |= kGreater;
         FClasses[u'/'] |= kSlash;
@@ -192,7 +205,9 @@ public:
             for (const std::u16string& lexem : *list)
                 MarkChars(lexem);
         }
-        const std::uint8_t masks[smCount] = {kMarker, kMarker | kLess | kGreater | kSlash,
+        if (charByChar)
+            MarkChars(u"");  // what an empty marker does: no character is quiet
+        const std::uint8_t masks[smCount] = {kMarker, kMarker | kLess | kGreater,
                                              kMarker | kLess | kGreater, kMarker | kLess};
         for (int mode = 0; mode < smCount; ++mode) {
             TStops& stops = FStops[mode];
@@ -218,19 +233,11 @@ public:
     // leaves them there and yields clNone.
     bool StartsMarker(char16_t c) const { return c < 256 ? (FClasses[c] & kMarkerStart) != 0 : FWideMarkers; }
 
-    // The first index from k on (or n) whose character is not quiet in the mode.
+    // The first index from k on (or n) whose character is not quiet in the mode. In a tag
+    // a "/" counts as quiet: the scan deals with it at the "<" before it or the ">" after it.
     std::size_t Skip(TMode mode, const char16_t* s, std::size_t k, std::size_t n) const {
         const TStops& stops = FStops[mode];
-        for (;;) {
-            k = stops.Simd ? FindStop(stops, s, k, n) : FindStopSlowly(stops, s, k, n);
-            // In a tag, a "/" neither right after "<" nor right before ">" is only kept.
-            if (k < n && mode == smTag && s[k] == u'/' && (FClasses[u'/'] & kMarker) == 0 && s[k - 1] != u'<' &&
-                k + 1 < n && s[k + 1] != u'>') {
-                ++k;
-                continue;
-            }
-            return k;
-        }
+        return stops.Simd ? FindStop(stops, s, k, n) : FindStopSlowly(stops, s, k, n);
     }
 
 private:
@@ -793,6 +800,8 @@ void TclHtmlParser::Parse(std::u16string&& AHtml) {
     }
     FActiveMethod = FParseMethod;
     FActiveClosingTags = FIncludeClosingTags;
+    // Result pages hold about one tag per 40 characters.
+    FTags.Reserve(static_cast<int>(FHTML.size() / 32));
     FTableStackStorage.Clear();
     FTableStack = &FTableStackStorage;
     FCurrentLink = nullptr;
@@ -812,7 +821,7 @@ void TclHtmlParser::Scan() {
     TclHtmlTagStack& stack = FOpenElements;
     stack.Clear();
 
-    const TQuietScanner scanner(checker.Lexems(), checker.EndLexems());
+    const TQuietScanner scanner(checker.Lexems(), checker.EndLexems(), FCharByChar);
     const char16_t* const s = FHTML.data();
     const std::size_t n = FHTML.size();
     std::u16string tagBuffer;
@@ -852,6 +861,9 @@ void TclHtmlParser::Scan() {
         // The character that stopped the run goes through every rule.
         const char16_t c = s[index];
         const auto i = static_cast<std::int32_t>(index + 1);
+        // A "/" right before ">" is dropped (it was taken into the tag with its run).
+        if (c == u'>' && inTag && s[index - 1] == u'/' && tagText.EndsAt(index - 1))
+            tagText.DropLast();
         TclCheckLexemResult r = clNone;
         if (checkerIdle ? scanner.StartsMarker(c) : scanner.IsMarker(c)) {
             r = checker.CheckLexems(LowerAscii(c));
@@ -904,6 +916,14 @@ void TclHtmlParser::Scan() {
                                   i - static_cast<std::int32_t>(pendingText.Length()));
                 }
                 pendingText.Clear();
+            }
+            // A "/" right after "<" marks a closing tag and is not kept. Taken here, as the
+            // next character, unless it belongs to a marker and must meet the checker.
+            if (index + 1 < n && s[index + 1] == u'/' && !scanner.IsMarker(u'/')) {
+                closing = true;
+                checker.Reset();
+                checkerIdle = true;
+                ++index;
             }
             break;
         case u'>':
@@ -1065,7 +1085,7 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
 
     const std::size_t size = text.size();
     for (std::size_t k = 0; k < size; ++k) {
-        if (Q) {
+        if (Q && !FCharByChar) {
             // Inside quotes everything but the opening quote character joins the value.
             const std::size_t end = FindUnit(text.data(), k, size, quoteChar);
             if (end > k)
@@ -1088,7 +1108,7 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
             break;
         case ccOther: {
             std::size_t end = k + 1;
-            while (end < size && ClassOf(text[end]) == ccOther)
+            while (end < size && ClassOf(text[end]) == ccOther && !FCharByChar)
                 ++end;
             if (W) {
                 emitBare();

@@ -98,6 +98,7 @@ public:
     // Filled by the parser; callers see the lists only as const.
     void Add(TclHtmlTag* ATag) { FList.push_back(ATag); }
     void Clear();
+    void Reserve(int ACount) { FList.reserve(static_cast<std::size_t>(ACount)); }
 
 protected:
     TList FList;
@@ -525,6 +526,10 @@ protected:
     virtual void ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrText, std::int32_t APos);
     virtual void InitLexems(TclTagLexemChecker& AChecker);
     virtual void InitNonClosingTags(std::vector<std::u16string>& AList);
+
+    // Every character through the full rules one by one, without the run-wise shortcuts:
+    // the reference the fuzzer holds the fast scan to.
+    bool FCharByChar = false;
 
     // Tags live in the parser's arena; an override of CreateTag makes them with NewTag.
     template <class T>

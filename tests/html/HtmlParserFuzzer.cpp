@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the parser in every configuration, one parser reused for all,
 // and checks the structure it promises: owners come first, NextTag follows Tags,
-// positions lie in the source, and every collected element is one of Tags.
-#include "html/HtmlParser.h"
+// positions lie in the source, and every collected element is one of Tags. It also holds
+// the fast scan to the parse that takes every character through the rules one by one.
+#include "HtmlTestUtil.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -95,13 +96,16 @@ void CheckParse(const TclHtmlParser& parser) {
         for (const TclHtmlTag* tag : *list)
             Check(inTags(tag), "an element is in Tags");
     }
-    Check(touched != 1, "texts are readable");
+    // Reading every text lets the sanitizer see a view that outlived its storage.
+    static volatile std::size_t sink;
+    sink = sink + touched;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static TclHtmlParser parser;
+    static TReferenceParser reference;
     const std::u16string text = Decode(data, size);
     for (const TclHtmlParseMethod method : {pmAll, pmTagsOnly, pmTextOnly}) {
         for (const bool closingTags : {false, true}) {
@@ -109,6 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             parser.SetIncludeClosingTags(closingTags);
             parser.Parse(text);
             CheckParse(parser);
+            reference.SetParseMethod(method);
+            reference.SetIncludeClosingTags(closingTags);
+            reference.Parse(text);
+            Check(Picture(parser) == Picture(reference), "the fast scan agrees with the rules one by one");
         }
     }
     return 0;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -446,6 +449,40 @@ TEST(Parser, NamesFoldOnlyAsciiLetters) {
     ASSERT_EQ(parser.Tables()[0]->Rows()[0]->Cells().Count(), 1);
     EXPECT_EQ(parser.Tables()[0]->Rows()[0]->Cells()[0]->Name(), u"TD");
     EXPECT_EQ(parser.Tags().Last()->AttributeCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The run-wise scan must make exactly what the rules make character by character: on the
+// saved result pages, the fuzzer's seeds and a few pages of trouble.
+TEST(Parser, FastScanAgreesWithTheRulesOneByOne) {
+    std::vector<std::u16string> pages = {
+        u"<a href=u/v/ x=/>t</a/><td/ ><p//><b/>x</ b><!---->y--><i a='1' b=\"2\"c=3 d e=>",
+        u"<<//a></<b><a </b> x</td/></<>/><</a><!-- <!-- --><form/><input/x>",
+        u"\r\n<P\r\nclass=\"a\tb\"\r\n/>\t<TD\n>x",
+    };
+    for (const char* folder : {TALLOWFEN_HTML_CORPUS, TALLOWFEN_BENCH_PAGES}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            pages.push_back(Utf8ToUtf16(std::string(std::istreambuf_iterator<char>(in), {})));
+        }
+    }
+    for (const std::u16string& page : pages) {
+        for (const TclHtmlParseMethod method : {pmAll, pmTagsOnly, pmTextOnly}) {
+            for (const bool closingTags : {false, true}) {
+                TclHtmlParser fast;
+                TReferenceParser reference;
+                for (TclHtmlParser* parser : {&fast, static_cast<TclHtmlParser*>(&reference)}) {
+                    parser->SetParseMethod(method);
+                    parser->SetIncludeClosingTags(closingTags);
+                    parser->Parse(page);
+                }
+                ASSERT_EQ(Picture(fast), Picture(reference)) << U8(page.substr(0, 80));
+            }
+        }
+    }
 }
 
 }  // namespace
