@@ -8,11 +8,50 @@
 namespace {
 constexpr std::size_t kBlockSize = 64 * 1024;
 
+// Blocks of parsers that ended on this thread, for the next parser here: a worker makes
+// one parser per page, and this spares it the allocator and fresh pages every time.
+// A parser that outlives its thread's pool (a static one ends after the thread's
+// thread_local objects) frees its blocks itself.
+thread_local bool PoolGone = false;
+
+class TBlockPool {
+public:
+    TBlockPool() = default;
+    TBlockPool(const TBlockPool&) = delete;
+    TBlockPool& operator=(const TBlockPool&) = delete;
+    ~TBlockPool() { PoolGone = true; }
+
+    std::unique_ptr<std::byte[]> Take() {
+        if (FBlocks.empty())
+            return std::make_unique_for_overwrite<std::byte[]>(kBlockSize);
+        std::unique_ptr<std::byte[]> block = std::move(FBlocks.back());
+        FBlocks.pop_back();
+        return block;
+    }
+    void Give(std::unique_ptr<std::byte[]> block) {
+        if (FBlocks.size() < kMaxBlocks)
+            FBlocks.push_back(std::move(block));
+    }
+
+private:
+    static constexpr std::size_t kMaxBlocks = 32;
+    std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+};
+
+thread_local TBlockPool Pool;
+
 std::byte* AlignUp(std::byte* p, std::size_t alignment) {
     const auto value = reinterpret_cast<std::uintptr_t>(p);
     return reinterpret_cast<std::byte*>((value + alignment - 1) & ~(alignment - 1));
 }
 }  // namespace
+
+TclHtmlArena::~TclHtmlArena() {
+    for (TBlock& block : FBlocks) {
+        if (block.Size == kBlockSize && !PoolGone)
+            Pool.Give(std::move(block.Data));
+    }
+}
 
 void TclHtmlArena::Reset() {
     FBlockIndex = 0;
@@ -31,10 +70,10 @@ void* TclHtmlArena::AllocateSlow(std::size_t bytes, std::size_t alignment) {
     while (index < FBlocks.size() && FBlocks[index].Size < needed)
         ++index;
     if (index >= FBlocks.size()) {
-        // Blocks of one modest size stay below the allocator's mapping threshold, so a
-        // parser made per page reuses freed heap memory instead of faulting in new pages.
-        const std::size_t size = std::max(kBlockSize, needed);
-        FBlocks.push_back(TBlock{std::make_unique_for_overwrite<std::byte[]>(size), size});
+        if (needed <= kBlockSize)
+            FBlocks.push_back(TBlock{Pool.Take(), kBlockSize});
+        else
+            FBlocks.push_back(TBlock{std::make_unique_for_overwrite<std::byte[]>(needed), needed});
         index = FBlocks.size() - 1;
     }
     FBlockIndex = index;

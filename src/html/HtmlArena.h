@@ -12,6 +12,7 @@
 class TclHtmlArena : public std::pmr::memory_resource {
 public:
     TclHtmlArena() = default;
+    ~TclHtmlArena() override;
     TclHtmlArena(const TclHtmlArena&) = delete;
     TclHtmlArena& operator=(const TclHtmlArena&) = delete;
 

@@ -18,7 +18,7 @@ namespace {
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
-bool SameText(std::u16string_view a, std::u16string_view b) {
+[[gnu::always_inline]] inline bool SameText(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -426,6 +426,13 @@ TclCheckLexemResult TclTagLexemChecker::CheckLexems(char16_t AKey) {
         counter = counter <= length && AKey == lexem[counter - 1] ? counter + 1 : 1;
         return counter > length;
     };
+    if (FLexems.size() == 1) {
+        // The usual single pair (the comment brackets), without the loops.
+        const bool enters = advance(FLexemCounters[0], FLexems[0]);
+        const bool leaves = advance(FEndLexemCounters[0], FEndLexems[0]);
+        FCheckedLexem = enters || leaves ? 0 : -1;
+        return leaves ? clLeaveTag : enters ? clEnterTag : clNone;
+    }
     std::int32_t entered = -1;
     std::int32_t left = -1;
     const auto count = static_cast<std::int32_t>(FLexems.size());
@@ -797,6 +804,10 @@ void TclHtmlParser::Parse(std::u16string&& AHtml) {
     if (!FNonClosingTagsReady) {
         InitNonClosingTags(FNonClosingTags);
         FNonClosingTagsReady = true;
+        for (const std::u16string& entry : FNonClosingTags) {
+            if (!entry.empty() && entry[0] < 128)
+                FNonClosingStarts.set(entry[0]);
+        }
     }
     FActiveMethod = FParseMethod;
     FActiveClosingTags = FIncludeClosingTags;
@@ -1189,6 +1200,9 @@ bool TclHtmlParser::IsNonClosingTag(std::u16string_view ATagText) const {
         name.remove_prefix(1);
     while (!name.empty() && name.back() <= u' ')
         name.remove_suffix(1);
+    // Most names begin with a letter no entry begins with.
+    if (!name.empty() && LowerAscii(name[0]) < 128 && !FNonClosingStarts.test(LowerAscii(name[0])))
+        return false;
     for (const std::u16string& entry : FNonClosingTags) {
         if (entry.size() != name.size())
             continue;

@@ -14,6 +14,7 @@
 #include "platform/Exception.h"
 
 #include <cstdint>
+#include <bitset>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -592,6 +593,7 @@ private:
     TclHtmlLink* FCurrentLink = nullptr;
     std::vector<std::u16string> FNonClosingTags;
     bool FNonClosingTagsReady = false;
+    std::bitset<128> FNonClosingStarts;  // first characters of the entries, for a quick "no"
     std::u16string FHTML;
 
     // The settings of the running parse, taken when it starts.
