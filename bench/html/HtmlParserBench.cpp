@@ -28,24 +28,32 @@ struct TPage {
 
 volatile std::size_t Sink;
 
-// MB/s (10^6 bytes) of the best of several rounds, each running over all pages for at
-// least the given time, so that a busy neighbour on the machine disturbs the figure less.
-double MeasureMBs(const std::vector<TPage>& pages, const std::function<std::size_t(const std::string&)>& run,
-                  double seconds = 0.4, int rounds = 5) {
+using TRun = std::function<std::size_t(const std::string&)>;
+
+// MB/s (10^6 bytes) of one run over all pages, repeated for at least the given time.
+double MeasureMBs(const std::vector<TPage>& pages, const TRun& run, double seconds) {
     using Clock = std::chrono::steady_clock;
-    double best = 0;
+    std::size_t bytes = 0;
+    const Clock::time_point start = Clock::now();
+    double elapsed = 0;
+    do {
+        for (const TPage& page : pages) {
+            Sink = Sink + run(page.Bytes);
+            bytes += page.Bytes.size();
+        }
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (elapsed < seconds);
+    return bytes / elapsed / 1e6;
+}
+
+// The best figure of every contender over several rounds; each round measures them all
+// in turn, so that a busy neighbour on the machine weighs on all of them alike.
+std::vector<double> MeasureAll(const std::vector<TPage>& pages, const std::vector<TRun>& runs, int rounds,
+                               double seconds) {
+    std::vector<double> best(runs.size(), 0.0);
     for (int round = 0; round < rounds; ++round) {
-        std::size_t bytes = 0;
-        const Clock::time_point start = Clock::now();
-        double elapsed = 0;
-        do {
-            for (const TPage& page : pages) {
-                Sink = Sink + run(page.Bytes);
-                bytes += page.Bytes.size();
-            }
-            elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        } while (elapsed < seconds);
-        best = std::max(best, bytes / elapsed / 1e6);
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            best[k] = std::max(best[k], MeasureMBs(pages, runs[k], seconds));
     }
     return best;
 }
@@ -126,18 +134,24 @@ int main(int argc, char** argv) {
     TclHtmlParser reused;
     std::size_t next = 0;
 
-    const double memchrMBs = MeasureMBs(pages, MemchrScan);
-    const double convertMBs = MeasureMBs(pages, Convert);
-    const double oursMBs = MeasureMBs(pages, OursNewParser);
-    const double parseOnlyMBs = MeasureMBs(pages, [&](const std::string&) {
-        const std::size_t result = OursParseOnly(reused, texts[next]);
-        next = (next + 1) % texts.size();
-        return result;
-    });
-    const double gumboMBs = MeasureMBs(pages, Gumbo, 0.4, 3);
-    const double libxml2MBs = MeasureMBs(pages, LibXml2, 0.4, 3);
+    const std::vector<double> figures = MeasureAll(
+        pages,
+        {MemchrScan, Convert, OursNewParser,
+         [&](const std::string&) {
+             const std::size_t result = OursParseOnly(reused, texts[next]);
+             next = (next + 1) % texts.size();
+             return result;
+         },
+         Gumbo, LibXml2},
+        7, 0.25);
+    const double memchrMBs = figures[0];
+    const double convertMBs = figures[1];
+    const double oursMBs = figures[2];
+    const double parseOnlyMBs = figures[3];
+    const double gumboMBs = figures[4];
+    const double libxml2MBs = figures[5];
 
-    std::printf("\nMB/s of UTF-8 input, best of several rounds over all pages:\n");
+    std::printf("\nMB/s of UTF-8 input, best of 7 rounds over all pages, contenders taking turns:\n");
     std::printf("  %-44s %9.1f\n", "memchr scan for \"<\" (ceiling)", memchrMBs);
     std::printf("  %-44s %9.1f\n", "UTF-8 -> UTF-16 conversion alone", convertMBs);
     std::printf("  %-44s %9.1f\n", "TclHtmlParser, conversion + parse (new parser)", oursMBs);

@@ -1095,8 +1095,9 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
     const auto reset = [&] { N = E = V = Q = false; };
 
     const std::size_t size = text.size();
+    const bool runs = !FCharByChar;
     for (std::size_t k = 0; k < size; ++k) {
-        if (Q && !FCharByChar) {
+        if (Q && runs) {
             // Inside quotes everything but the opening quote character joins the value.
             const std::size_t end = FindUnit(text.data(), k, size, quoteChar);
             if (end > k)
@@ -1119,7 +1120,7 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
             break;
         case ccOther: {
             std::size_t end = k + 1;
-            while (end < size && ClassOf(text[end]) == ccOther && !FCharByChar)
+            while (runs && end < size && ClassOf(text[end]) == ccOther)
                 ++end;
             if (W) {
                 emitBare();
