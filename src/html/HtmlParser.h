@@ -73,7 +73,8 @@ class TclHtmlTagList {
 public:
     using TList = std::pmr::vector<TclHtmlTag*>;
 
-    // A list that owns its tags ends their lives when it is cleared or destroyed.
+    // A list that owns its tags ends their lives when it is cleared or destroyed; their
+    // memory is the arena of the parser that made them (only a parser's Tags owns).
     explicit TclHtmlTagList(bool AOwnsObjects,
                             std::pmr::memory_resource* AMemory = std::pmr::new_delete_resource());
     TclHtmlTagList(const TclHtmlTagList&) = delete;
@@ -468,7 +469,6 @@ public:
     void Parse(std::u16string&& AHtml);
     // The lines joined into one text, each followed by CR LF.
     void Parse(const std::vector<std::u16string>& AHtml);
-    virtual void Clear();
 
     const TclHtmlTagList& Tags() const { return FTags; }
     const TclHtmlFormList& Forms() const { return FForms; }
@@ -517,8 +517,8 @@ protected:
                                      TclHtmlTableCell* ACell, TclHtmlTag* ATag);
     virtual void DoParseMetaTag(TclHtmlMetaTag* ATag);
 
-    // Texts handed to these must stay valid as long as the tags (a view into HTML(), or
-    // any text: they are copied into the arena when they do not lie in HTML()).
+    // Texts handed to these may be any views: what does not lie in HTML() is copied into
+    // the arena, to live as long as the tags.
     virtual TclHtmlTag* CreateTextTag(std::u16string_view AText, TclHtmlTag* AOwner, std::int32_t APos);
     virtual TclHtmlTag* ParseTagSource(std::u16string_view ATagText, TclHtmlTag* AOwner,
                                        std::int32_t AEndPos, std::int32_t AStartPos);
@@ -528,6 +528,12 @@ protected:
     virtual void InitLexems(TclTagLexemChecker& AChecker);
     virtual void InitNonClosingTags(std::vector<std::u16string>& AList);
 
+public:
+    // Empties the results (Tags, the typed lists, the page information); HTML stays.
+    // (Declared here to keep the overridable operations in their order.)
+    virtual void Clear();
+
+protected:
     // Every character through the full rules one by one, without the run-wise shortcuts:
     // the reference the fuzzer holds the fast scan to.
     bool FCharByChar = false;
