@@ -116,7 +116,7 @@ TEST(ParseDump, ReadsUtf8FromStandardInput) {
 
 TEST(ParseDump, RefusesWrongArguments) {
     const std::string file = WriteInput("args.html", "<b>");
-    for (const std::string args : {std::string(""), "--method html '" + file + "'", std::string("--method"),
+    for (const std::string& args : {std::string(""), "--method html '" + file + "'", std::string("--method"),
                                    "--bogus '" + file + "'", "'" + file + "' '" + file + "'"}) {
         EXPECT_EQ(RunCli(args).Status, 2) << args;
     }
