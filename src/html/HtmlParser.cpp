@@ -240,6 +240,41 @@ public:
         return stops.Simd ? FindStop(stops, s, k, n) : FindStopSlowly(stops, s, k, n);
     }
 
+    // Skip in a tag, telling also whether the characters passed over hold a CR, LF or TAB
+    // (a tag without them is its own source, so its text needs no second look).
+    std::size_t SkipInTag(const char16_t* s, std::size_t k, std::size_t n, bool& breaks) const {
+        const TStops& stops = FStops[smTag];
+#if defined(__SSE2__)
+        if (stops.Simd && stops.Count <= 4) {
+            const __m128i* wanted = stops.Wanted;
+            const __m128i tab = _mm_set1_epi16(9), lf = _mm_set1_epi16(10), cr = _mm_set1_epi16(13);
+            __m128i seen = _mm_setzero_si128();
+            for (; k + 8 <= n; k += 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+                // The block with the stop counts whole: a break after the stop only costs
+                // the text a closer look later.
+                seen = _mm_or_si128(seen, _mm_or_si128(_mm_cmpeq_epi16(units, tab),
+                                                       _mm_or_si128(_mm_cmpeq_epi16(units, lf),
+                                                                    _mm_cmpeq_epi16(units, cr))));
+                const __m128i hits =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, wanted[0]), _mm_cmpeq_epi16(units, wanted[1])),
+                                 _mm_or_si128(_mm_cmpeq_epi16(units, wanted[2]), _mm_cmpeq_epi16(units, wanted[3])));
+                if (const int bits = _mm_movemask_epi8(hits)) {
+                    breaks = breaks || _mm_movemask_epi8(seen) != 0;
+                    return k + (__builtin_ctz(static_cast<unsigned>(bits)) >> 1);
+                }
+            }
+            breaks = breaks || _mm_movemask_epi8(seen) != 0;
+            const std::size_t end = FindStopSlowly(stops, s, k, n);
+            breaks = breaks || HasLineBreak(std::u16string_view(s + k, end - k));
+            return end;
+        }
+#endif
+        const std::size_t end = stops.Simd ? FindStop(stops, s, k, n) : FindStopSlowly(stops, s, k, n);
+        breaks = breaks || HasLineBreak(std::u16string_view(s + k, end - k));
+        return end;
+    }
+
 private:
     static constexpr int kMaxStops = 8;
     struct TStops {
@@ -523,10 +558,7 @@ void TclHtmlTag::CompleteParsing(std::u16string_view AAttrText, std::int32_t APo
     // The table stack as it was before this tag registers: a table that opens inside a
     // cell is content of that cell.
     TclHtmlTable* top = FParser->TopTable();
-    const bool content = IsCellContent();
-    const bool cellTag = content && FParser->CurrentCell() != nullptr;
-    if (content)
-        FParser->AddToCurrentCell(this);
+    const bool cellTag = IsCellContent() && FParser->AddToCurrentCell(this);
     AddToCollections();
     FParser->ParseAttributes(this, AAttrText, APos);
     FParser->DoParseTag(this);
@@ -816,6 +848,7 @@ void TclHtmlParser::Parse(std::u16string&& AHtml) {
     FTableStackStorage.Clear();
     FTableStack = &FTableStackStorage;
     FCurrentLink = nullptr;
+    FCleanText = {};
     try {
         Scan();
     } catch (...) {
@@ -846,6 +879,7 @@ void TclHtmlParser::Scan() {
     bool inComment = false;
     std::int32_t tagStart = 1;
 
+    bool tagBreaks = false;   // whether tagText may hold a CR, LF or TAB
     bool checkerIdle = true;  // every counter of the checker at 1
     std::size_t index = 0;    // 0-based; the position of s[index] is index + 1
     while (index < n) {
@@ -854,7 +888,8 @@ void TclHtmlParser::Scan() {
                                           : inTag      ? TQuietScanner::smTag
                                           : textWanted ? TQuietScanner::smText
                                                        : TQuietScanner::smNoText;
-        const std::size_t end = scanner.Skip(mode, s, index, n);
+        const std::size_t end = mode == TQuietScanner::smTag ? scanner.SkipInTag(s, index, n, tagBreaks)
+                                                             : scanner.Skip(mode, s, index, n);
         if (end > index) {
             if (mode == TQuietScanner::smTag)
                 tagText.Append(index, end - index);
@@ -886,6 +921,8 @@ void TclHtmlParser::Scan() {
         }
         if (r == clEnterTag && !inComment) {
             tagText.Append(index);
+            tagBreaks = tagBreaks || c == 9 || c == 10 || c == 13;
+            NoteCleanText(tagText.View(), tagBreaks);
             inComment = true;
             ParseTagSource(tagText.View(), stack.Top(), i, tagStart + 1);
             inTag = false;
@@ -912,7 +949,7 @@ void TclHtmlParser::Scan() {
                 if (index > 0 && s[index - 1] == u'<')
                     closing = true;
                 else if (index + 1 < n && s[index + 1] != u'>')
-                    tagText.Append(index);
+                    tagText.Append(index);  // a "/" is no break
             } else if (TextWanted()) {
                 pendingText.Append(index);
             }
@@ -920,6 +957,7 @@ void TclHtmlParser::Scan() {
         case u'<':
             if (!inTag) {
                 tagText.Clear();
+                tagBreaks = false;
                 tagStart = i;
                 inTag = true;
                 if (TextWanted() && !pendingText.Empty()) {
@@ -958,6 +996,7 @@ void TclHtmlParser::Scan() {
                 }
             } else if (TagsWanted()) {
                 const std::u16string_view text = tagText.View();
+                NoteCleanText(text, tagBreaks);
                 if (s[index - 1] != u'/' && !IsNonClosingTag(text)) {
                     if (TclHtmlTag* tag = ParseTagSource(text, stack.Top(), i, tagStart + 1))
                         stack.Push(tag);
@@ -973,8 +1012,10 @@ void TclHtmlParser::Scan() {
             tagStart = i;
             break;
         default:
-            if (inTag)
+            if (inTag) {
                 tagText.Append(index);
+                tagBreaks = tagBreaks || c == 9 || c == 10 || c == 13;
+            }
             else if (TextWanted())
                 pendingText.Append(index);
             break;
@@ -1224,8 +1265,20 @@ std::u16string_view TclHtmlParser::StoreTextApart(std::u16string_view AText) {
     return FArena.CopyText(AText);
 }
 
+void TclHtmlParser::NoteCleanText(std::u16string_view AText, bool AMayHoldBreaks) {
+    // Only a range of HTML() is noted: it cannot change or be reused while the scan runs.
+    const auto at = reinterpret_cast<std::uintptr_t>(AText.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(FHTML.data());
+    const bool inHtml = !AText.empty() && at >= begin &&
+                        at + AText.size() * sizeof(char16_t) <= begin + FHTML.size() * sizeof(char16_t);
+    FCleanText = AMayHoldBreaks || !inHtml ? std::u16string_view() : AText;
+}
+
 std::u16string_view TclHtmlParser::RemoveLineBreaks(std::u16string_view AText) {
     const auto isBreak = [](char16_t c) { return c == 13 || c == 10 || c == 9; };
+    // The scan knows the text of the tag it hands over; it is the same range of HTML().
+    if (AText.data() == FCleanText.data() && AText.size() == FCleanText.size() && !AText.empty())
+        return AText;
     if (!HasLineBreak(AText))
         return AText;
     auto* out = static_cast<char16_t*>(FArena.Allocate(AText.size() * sizeof(char16_t), alignof(char16_t)));

@@ -576,6 +576,7 @@ private:
     void AddFormControl(TclHtmlTag* AControl, TclHtmlTag* AStart);
 
     std::u16string_view StoreTextApart(std::u16string_view AText);
+    void NoteCleanText(std::u16string_view AText, bool AMayHoldBreaks);
     TclHtmlTable* TopTable() const;
     TclHtmlTableCell* CurrentCell() const;
     void Scan();
@@ -610,4 +611,5 @@ private:
     TclHtmlTagStack FTableStackStorage;
     TclHtmlTagStack FOpenElements;
     std::u16string FValueBuffer;
+    std::u16string_view FCleanText;  // a tag text of the running scan without CR, LF and TAB
 };
