@@ -10,6 +10,7 @@
 #include "search/ConstsDefs.h"
 #include "search/UnitLocalFun.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,7 +71,6 @@ std::u16string FetchPage(THttpCli& client, const std::u16string& url, const std:
     return body.DataString();
 }
 
-
 // Fetches list page `page` and sends its records as one batch; false when the
 // search has moved on and the worker should stop.
 bool DeliverListPage(THttpCli& client, const std::string& keyWords, std::int32_t page,
@@ -86,6 +86,21 @@ bool DeliverListPage(THttpCli& client, const std::string& keyWords, std::int32_t
     SendSearchMessage(generation, mainHandle, UM_THREAD_OVER, ThreadOverPage,
                       reinterpret_cast<LPARAM>(&data));
     return generation == CurrentSearchGeneration();
+}
+
+// Fetches list pages `first` to `last` in order, with CurrentPage set to
+// `currentPageFor(n)` before page n is requested; then counts the pass and sends
+// code 1. Stops quietly once the search has moved on.
+void FetchPagePass(THttpCli& client, const std::string& keyWords, std::int32_t first,
+                   std::int32_t last, const std::function<std::int32_t(std::int32_t)>& currentPageFor,
+                   TSearchGeneration generation, HWND mainHandle) {
+    for (std::int32_t n = first; n <= last; ++n) {
+        if (!UpdateSearchState(generation, [&] { CurrentPage = currentPageFor(n); }) ||
+            !DeliverListPage(client, keyWords, n, generation, mainHandle))
+            return;
+    }
+    if (UpdateSearchState(generation, [] { ++FetchPassCount; }))
+        SendSearchMessage(generation, mainHandle, UM_THREAD_OVER, ThreadOverDone, 0);
 }
 
 void LogWorkerError(const std::exception& error) {
@@ -135,13 +150,9 @@ void TKestavoExtractPageThread::Execute() {
             if (current) {
                 const std::int32_t lastPage = pages > MaxPagesPerPass ? MaxPagesPerPass : pages;
                 send(ThreadOverProgress, pages > MaxPagesPerPass ? ManyPagesProgressMaximum : total);
-                bool stillCurrent = true;
-                for (std::int32_t n = 1; n <= lastPage && stillCurrent; ++n) {
-                    stillCurrent = UpdateSearchState(FGeneration, [&] { CurrentPage = lastPage; }) &&
-                                   DeliverListPage(*client, FKeyWords, n, FGeneration, FMainHandle);
-                }
-                if (stillCurrent && UpdateSearchState(FGeneration, [] { ++FetchPassCount; }))
-                    send(ThreadOverDone, 0);
+                // CurrentPage names the last page of the pass from the first request on.
+                FetchPagePass(*client, FKeyWords, 1, lastPage, [lastPage](std::int32_t) { return lastPage; },
+                              FGeneration, FMainHandle);
             }
         }
     } catch (const std::exception& error) {
@@ -177,13 +188,8 @@ void TKestavoSearchThread::Execute() {
         });
         if (current) {
             send(ThreadOverProgress, progressMaximum);
-            bool stillCurrent = true;
-            for (std::int32_t n = firstPage; n < firstPage + pagesToFetch && stillCurrent; ++n) {
-                stillCurrent = UpdateSearchState(FGeneration, [&] { CurrentPage = n; }) &&
-                               DeliverListPage(*client, FKeyWords, n, FGeneration, FMainHandle);
-            }
-            if (stillCurrent && UpdateSearchState(FGeneration, [] { ++FetchPassCount; }))
-                send(ThreadOverDone, 0);
+            FetchPagePass(*client, FKeyWords, firstPage, firstPage + pagesToFetch - 1,
+                          [](std::int32_t n) { return n; }, FGeneration, FMainHandle);
         }
     } catch (const std::exception& error) {
         LogWorkerError(error);
