@@ -50,6 +50,21 @@ std::vector<WPARAM> Expected(std::initializer_list<WPARAM> head, int pages, WPAR
     codes.push_back(last);
     return codes;
 }
+// On the window's thread: a new search whose counters stand as after its earlier
+// passes, then a further pass for `keyword`.
+void StartFurtherPass(TRecordingWindow& window, const std::u16string& keyword, int total,
+                      int pageCount, int fetchPassCount, int currentPage) {
+    window.Invoke([&] {
+        const TSearchGeneration generation = BeginNewSearch();
+        UpdateSearchState(generation, [&] {
+            TotalResultCount = total;
+            PageCount = pageCount;
+            FetchPassCount = fetchPassCount;
+            CurrentPage = currentPage;
+        });
+        StartPaging(keyword, window.Handle());
+    });
+}
 }  // namespace
 
 TEST_F(PageWorkerTest, TheCountDecidesTheFirstPass) {
@@ -258,16 +273,7 @@ TEST_F(PageWorkerTest, FurtherPassesContinueFromTheCounters) {
         for (int n = c.firstPage; n <= c.lastPage; ++n)
             site.AddConnection(Script::Reply(HttpOk(ListPageBody(n, 2))));
         TRecordingWindow recorder;
-        recorder.Invoke([&] {
-            const TSearchGeneration generation = BeginNewSearch();
-            UpdateSearchState(generation, [&] {
-                TotalResultCount = c.total;
-                PageCount = c.pageCount;
-                FetchPassCount = c.fetchPassCount;
-                CurrentPage = c.currentPage;
-            });
-            StartPaging(u"kw", recorder.Handle());
-        });
+        StartFurtherPass(recorder, u"kw", c.total, c.pageCount, c.fetchPassCount, c.currentPage);
         ASSERT_TRUE(recorder.WaitForEnd());
         ASSERT_TRUE(WaitForPagingToEnd());
         const int pages = c.lastPage - c.firstPage + 1;
@@ -287,16 +293,7 @@ TEST_F(PageWorkerTest, AFailedFurtherPassFreesPagingAndSkipsThePageNextTime) {
     server.AddConnection(Script::Reply(HttpOk(ListPageBody(11, 1))));
     server.AddConnection(Script().ExpectRequest().Close());   // page 12: closed without an answer
     server.AddConnection(Script::Reply(HttpOk(ListPageBody(13, 1))));
-    window.Invoke([&] {
-        const TSearchGeneration generation = BeginNewSearch();
-        UpdateSearchState(generation, [] {
-            TotalResultCount = 125;
-            PageCount = 13;
-            FetchPassCount = 1;
-            CurrentPage = 10;
-        });
-        StartPaging(u"kw", window.Handle());
-    });
+    StartFurtherPass(window, u"kw", 125, 13, 1, 10);
     ASSERT_TRUE(window.WaitForEnd());
     ASSERT_TRUE(WaitForPagingToEnd());
     EXPECT_EQ(window.Codes(), Expected({ThreadOverProgress}, 1, ThreadOverFailed));
@@ -324,16 +321,7 @@ TEST_F(PageWorkerTest, AnOlderPagingWorkerDeliversNothingIntoANewerSearch) {
             newSearchStarted = true;
         }
     };
-    window.Invoke([&] {
-        const TSearchGeneration generation = BeginNewSearch();
-        UpdateSearchState(generation, [] {
-            TotalResultCount = 500;
-            PageCount = 50;
-            FetchPassCount = 1;
-            CurrentPage = 10;
-        });
-        StartPaging(u"old", window.Handle());
-    });
+    StartFurtherPass(window, u"old", 500, 50, 1, 10);
     ASSERT_TRUE(WaitForPagingToEnd());
     window.Invoke([] {});
     EXPECT_EQ(deliveredAfterNewSearch, 0);
