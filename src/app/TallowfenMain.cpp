@@ -1,5 +1,6 @@
 // The client's entry: the locale, the version query, then the main window and its
 // message loop.
+#include "app/UnitGlobalVars.h"
 #include "common/FunLib.h"
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    LoadEndpointRootsFromEnvironment();
     QApplication application(argc, argv);
     TMainForm mainForm;
     mainForm.show();
