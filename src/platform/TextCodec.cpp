@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -188,15 +189,30 @@ std::u16string AnsiToUnicode(std::string_view bytes)
 
 std::u16string Utf8ToUtf16(std::string_view bytes)
 {
-    std::u16string out;
-    out.reserve(bytes.size());
+    // Never more code units than bytes: every sequence, valid or not, yields at most
+    // one unit per byte.
+    std::u16string out(bytes.size(), u'\0');
+    char16_t* o = out.data();
     const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
+        // Pages are mostly ASCII: widen it eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, s + i, 8);
+            if (chunk & 0x8080808080808080ULL)
+                break;
+            for (std::size_t k = 0; k < 8; ++k)
+                o[k] = s[i + k];
+            o += 8;
+            i += 8;
+        }
+        if (i >= n)
+            break;
         const std::uint8_t b = s[i];
         if (b < 0x80) {
-            out += static_cast<char16_t>(b);
+            *o++ = static_cast<char16_t>(b);
             ++i;
             continue;
         }
@@ -223,7 +239,7 @@ std::u16string Utf8ToUtf16(std::string_view bytes)
             else if (b == 0xF4)
                 high = 0x8F;
         } else {
-            out += kReplacement;
+            *o++ = kReplacement;
             ++i;
             continue;
         }
@@ -239,19 +255,20 @@ std::u16string Utf8ToUtf16(std::string_view bytes)
             high = 0xBF;
         }
         if (k < length) {
-            out += kReplacement;
+            *o++ = kReplacement;
             i += k;
             continue;
         }
         if (c >= 0x10000) {
             c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+            *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
         } else {
-            out += static_cast<char16_t>(c);
+            *o++ = static_cast<char16_t>(c);
         }
         i += length;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

@@ -49,6 +49,25 @@ TEST(Utf8Test, DecodesValidText)
     EXPECT_EQ(Utf8ToUtf16("\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"), u"\U00010000\U0010FFFF");
 }
 
+// Long ASCII runs take a quicker path: whatever stands around them, at every
+// alignment, must decode as the pieces do on their own.
+TEST(Utf8Test, AsciiRunsAtEveryAlignment)
+{
+    const std::string pieces[] = {"电", "\xFF", "\xE7\x94", "\xF0\x9F\x98\x80", "\xC3\xA9"};
+    for (std::size_t lead = 0; lead <= 17; ++lead) {
+        for (const std::string& piece : pieces) {
+            const std::string ascii(lead, 'a');
+            const std::string tail(9 + lead % 5, 'z');
+            std::string bytes = ascii + piece + tail + piece + ascii;
+            const std::u16string expected = Utf8ToUtf16(ascii) + Utf8ToUtf16(piece) +
+                                            Utf8ToUtf16(tail) + Utf8ToUtf16(piece) +
+                                            Utf8ToUtf16(ascii);
+            EXPECT_EQ(Utf8ToUtf16(bytes), expected) << lead;
+        }
+    }
+    EXPECT_EQ(Utf8ToUtf16(std::string(1000, 'q')), std::u16string(1000, u'q'));
+}
+
 TEST(Utf8Test, OneReplacementPerMaximalInvalidSubpart)
 {
     const struct {
