@@ -51,25 +51,11 @@ int RunLink(const std::vector<std::string>& args) {
     }
     if (batchFile.empty() == detailUrl.empty()) return CliUsage(LinkUsage);
 
-    bool allSucceeded = true;
-    std::unique_ptr<TCliWindow> window;
-    window = std::make_unique<TCliWindow>([&](UINT msg, WPARAM code, LPARAM value) {
-        if (msg != UM_GET_SINGLE_DETAIL) return;
-        ordered_json line{{"code", code}};
-        if (code == DetailSingleReply || code == DetailBatchReply) {
-            const auto* data = reinterpret_cast<const TThreadMessageData*>(value);
-            line["status"] = data->ResultData;
-            line["ed2k"] = Utf16ToUtf8(data->ResultObject->eMuleAddr);
-            allSucceeded = allSucceeded && data->ResultData.empty();
-        }
-        PrintJsonLine(line.dump());
-        if (code != DetailBatchReply) window->Finish();
-    });
-
+    TCliWindow window;
     auto* worker = new TKestavoSearchDetailThread();
     worker->SetOnLog(nullptr);
     worker->SetOnFinish(nullptr);
-    worker->SetMainHandle(window->Handle());
+    worker->SetMainHandle(window.Handle());
     if (batchFile.empty()) {
         auto record = std::make_shared<TSearchObj>();
         record->SearchUrl = Utf8ToUtf16(detailUrl);
@@ -89,7 +75,19 @@ int RunLink(const std::vector<std::string>& args) {
         worker->SetFromType(2);
     }
     worker->Resume();
-    window->WaitForFinish();
+    bool allSucceeded = true;
+    for (;;) {
+        const TCliMessage message = window.NextMessage();
+        if (message.Msg != UM_GET_SINGLE_DETAIL) continue;
+        ordered_json line{{"code", message.Code}};
+        if (message.Code == DetailSingleReply || message.Code == DetailBatchReply) {
+            line["status"] = message.Status;
+            line["ed2k"] = Utf16ToUtf8(message.Ed2k);
+            allSucceeded = allSucceeded && message.Status.empty();
+        }
+        PrintJsonLine(line.dump());
+        if (message.Code != DetailBatchReply) break;
+    }
     return allSucceeded ? 0 : 3;
 }
 

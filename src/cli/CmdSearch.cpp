@@ -6,12 +6,12 @@
 #include "platform/TextCodec.h"
 #include "search/ConstsDefs.h"
 #include "search/SearchStart.h"
-#include "search/SearchThread.h"
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace {
 using nlohmann::ordered_json;
@@ -44,44 +44,45 @@ int RunSearch(const std::vector<std::string>& args) {
     }
     if (!haveKeyword) return CliUsage(SearchUsage);
 
-    std::size_t received = 0;
-    std::size_t receivedThisPass = 0;
-    WPARAM lastCode = ThreadOverFailed;
-    std::unique_ptr<TCliWindow> window;
-    window = std::make_unique<TCliWindow>([&](UINT msg, WPARAM code, LPARAM value) {
-        if (msg != UM_THREAD_OVER || code > ThreadOverNothing) return;
-        ordered_json line{{"code", code}};
-        if (code == ThreadOverPage) {
-            ordered_json records = ordered_json::array();
-            const auto* data = reinterpret_cast<const TThreadMessageData*>(value);
-            for (const TSearchObjRef& record : data->ResultObjects->Snapshot())
-                records.push_back(RecordJson(*record));
-            received += records.size();
-            receivedThisPass += records.size();
-            line["records"] = std::move(records);
-        } else if (code == ThreadOverProgress) {
-            line["max"] = value;
-        }
-        PrintJsonLine(line.dump());
-        if (code != ThreadOverPage && code != ThreadOverProgress) {
-            lastCode = code;
-            window->Finish();
-        }
-    });
+    TCliWindow window;
     const std::u16string searchText = Utf8ToUtf16(keyword);
-    window->Invoke([&] { StartSearch(searchText, window->Handle()); });
-    window->WaitForFinish();
+    std::size_t received = 0;
+    // Prints the messages of one pass; returns the code that ended it and the number
+    // of records it brought.
+    const auto printPass = [&window, &received] {
+        std::size_t receivedThisPass = 0;
+        for (;;) {
+            const TCliMessage message = window.NextMessage();
+            if (message.Msg != UM_THREAD_OVER || message.Code > ThreadOverNothing) continue;
+            ordered_json line{{"code", message.Code}};
+            if (message.Code == ThreadOverPage) {
+                ordered_json records = ordered_json::array();
+                for (const TSearchObjRef& record : message.Records) records.push_back(RecordJson(*record));
+                receivedThisPass += message.Records.size();
+                line["records"] = std::move(records);
+            } else if (message.Code == ThreadOverProgress) {
+                line["max"] = message.Value;
+            }
+            PrintJsonLine(line.dump());
+            if (message.Code != ThreadOverPage && message.Code != ThreadOverProgress) {
+                received += receivedThisPass;
+                return std::make_pair(message.Code, receivedThisPass);
+            }
+        }
+    };
+    window.Invoke([&] { StartSearch(searchText, window.Handle()); });
+    auto [lastCode, receivedThisPass] = printPass();
     // Paging on as the window does when the user scrolls to the end, until every
     // result has arrived, a pass fails, or a pass brings nothing new.
     while (allPages && lastCode == ThreadOverDone && receivedThisPass > 0 &&
            received < static_cast<std::size_t>(TotalResultCount.load())) {
-        receivedThisPass = 0;
-        window->Invoke([&] { StartPaging(searchText, window->Handle()); });
-        window->WaitForFinish();
         // The worker clears PagingBusy just after its last message; a new pass must not
         // start before, or that late clear would release the new one's guard.
         while (PagingBusy.load()) std::this_thread::yield();
+        window.Invoke([&] { StartPaging(searchText, window.Handle()); });
+        std::tie(lastCode, receivedThisPass) = printPass();
     }
+    while (PagingBusy.load()) std::this_thread::yield();
     PrintJsonLine(ordered_json{{"total", TotalResultCount.load()},
                                {"pageCount", PageCount.load()},
                                {"currentPage", CurrentPage.load()},
