@@ -445,36 +445,23 @@ TclHtmlTag* TclHtmlTagStack::Pop() {
 void TclTagLexemChecker::AddLexem(std::u16string_view ALexem, std::u16string_view AEndLexem) {
     FLexems.emplace_back(ALexem);
     FEndLexems.emplace_back(AEndLexem);
-    FLexemCounters.push_back(1);
-    FEndLexemCounters.push_back(1);
-}
-
-void TclTagLexemChecker::Reset() {
-    std::fill(FLexemCounters.begin(), FLexemCounters.end(), 1);
-    std::fill(FEndLexemCounters.begin(), FEndLexemCounters.end(), 1);
-}
-
-TclCheckLexemResult TclTagLexemChecker::CheckLexems(char16_t AKey) {
-    // A mismatch starts the marker over without trying the key as its first character.
-    const auto advance = [AKey](std::int32_t& counter, const std::u16string& lexem) {
-        const auto length = static_cast<std::int32_t>(lexem.size());
-        counter = counter <= length && AKey == lexem[counter - 1] ? counter + 1 : 1;
-        return counter > length;
-    };
-    if (FLexems.size() == 1) {
-        // The usual single pair (the comment brackets), without the loops.
-        const bool enters = advance(FLexemCounters[0], FLexems[0]);
-        const bool leaves = advance(FEndLexemCounters[0], FEndLexems[0]);
-        FCheckedLexem = enters || leaves ? 0 : -1;
-        return leaves ? clLeaveTag : enters ? clEnterTag : clNone;
+    FPairs.emplace_back();
+    // Growing the lists may have moved the texts the views point at.
+    for (std::size_t k = 0; k < FPairs.size(); ++k) {
+        FPairs[k].Lexem = FLexems[k];
+        FPairs[k].EndLexem = FEndLexems[k];
     }
+}
+
+TclCheckLexemResult TclTagLexemChecker::CheckPairs(char16_t AKey) {
     std::int32_t entered = -1;
     std::int32_t left = -1;
-    const auto count = static_cast<std::int32_t>(FLexems.size());
+    const auto count = static_cast<std::int32_t>(FPairs.size());
     for (std::int32_t k = 0; k < count; ++k) {
-        if (advance(FLexemCounters[k], FLexems[k]) && entered < 0)
+        TPair& pair = FPairs[k];
+        if (Advance(pair.Counter, pair.Lexem, AKey) && entered < 0)
             entered = k;
-        if (advance(FEndLexemCounters[k], FEndLexems[k]) && left < 0)
+        if (Advance(pair.EndCounter, pair.EndLexem, AKey) && left < 0)
             left = k;
     }
     FCheckedLexem = left >= 0 ? left : entered;
@@ -838,7 +825,7 @@ void TclHtmlParser::Parse(std::u16string&& AHtml) {
         FNonClosingTagsReady = true;
         for (const std::u16string& entry : FNonClosingTags) {
             if (!entry.empty() && entry[0] < 128)
-                FNonClosingStarts.set(entry[0]);
+                FNonClosingStarts[std::min(entry.size(), FNonClosingStarts.size() - 1)].set(entry[0]);
         }
     }
     FActiveMethod = FParseMethod;
@@ -1040,35 +1027,44 @@ TclHtmlTag* TclHtmlParser::ParseTagSource(std::u16string_view ATagText, TclHtmlT
 
 TclHtmlTag* TclHtmlParser::CreateTag(std::u16string_view AName, std::u16string_view AText,
                                      TclHtmlTag* AOwner, std::int32_t APos) {
-    TclHtmlTag* tag;
+    // Length and first letter settle the class of most names before any comparison.
+    TclHtmlTag* tag = nullptr;
     const auto is = [AName](std::u16string_view name) { return SameText(AName, name); };
-    switch (AName.size()) {
-    case 1:
-        tag = is(u"a"sv) ? NewTag<TclHtmlLink>(AName, AText, AOwner) : nullptr;
+    switch (AName.empty() || AName[0] >= 128 ? 0 : AName.size() * 128 + LowerAscii(AName[0])) {
+    case 1 * 128 + u'a':
+        tag = NewTag<TclHtmlLink>(AName, AText, AOwner);
         break;
-    case 2:
-        tag = is(u"tr"sv)                 ? static_cast<TclHtmlTag*>(NewTag<TclHtmlTableRow>(AName, AText, AOwner))
-              : is(u"td"sv) || is(u"th"sv) ? NewTag<TclHtmlTableCell>(AName, AText, AOwner)
-                                        : nullptr;
+    case 2 * 128 + u't':
+        if (is(u"tr"sv))
+            tag = NewTag<TclHtmlTableRow>(AName, AText, AOwner);
+        else if (is(u"td"sv) || is(u"th"sv))
+            tag = NewTag<TclHtmlTableCell>(AName, AText, AOwner);
         break;
-    case 3:
-        tag = is(u"img"sv) ? NewTag<TclHtmlImage>(AName, AText, AOwner) : nullptr;
+    case 3 * 128 + u'i':
+        if (is(u"img"sv))
+            tag = NewTag<TclHtmlImage>(AName, AText, AOwner);
         break;
-    case 4:
-        tag = is(u"form"sv)   ? static_cast<TclHtmlTag*>(NewTag<TclHtmlForm>(AName, AText, AOwner))
-              : is(u"meta"sv) ? NewTag<TclHtmlMetaTag>(AName, AText, AOwner)
-                            : nullptr;
+    case 4 * 128 + u'f':
+        if (is(u"form"sv))
+            tag = NewTag<TclHtmlForm>(AName, AText, AOwner);
         break;
-    case 5:
-        tag = is(u"frame"sv)   ? static_cast<TclHtmlTag*>(NewTag<TclHtmlFrame>(AName, AText, AOwner))
-              : is(u"table"sv) ? NewTag<TclHtmlTable>(AName, AText, AOwner)
-                             : nullptr;
+    case 4 * 128 + u'm':
+        if (is(u"meta"sv))
+            tag = NewTag<TclHtmlMetaTag>(AName, AText, AOwner);
         break;
-    case 6:
-        tag = is(u"iframe"sv) ? NewTag<TclHtmlFrame>(AName, AText, AOwner) : nullptr;
+    case 5 * 128 + u'f':
+        if (is(u"frame"sv))
+            tag = NewTag<TclHtmlFrame>(AName, AText, AOwner);
+        break;
+    case 5 * 128 + u't':
+        if (is(u"table"sv))
+            tag = NewTag<TclHtmlTable>(AName, AText, AOwner);
+        break;
+    case 6 * 128 + u'i':
+        if (is(u"iframe"sv))
+            tag = NewTag<TclHtmlFrame>(AName, AText, AOwner);
         break;
     default:
-        tag = nullptr;
         break;
     }
     if (tag == nullptr)
@@ -1242,8 +1238,9 @@ bool TclHtmlParser::IsNonClosingTag(std::u16string_view ATagText) const {
         name.remove_prefix(1);
     while (!name.empty() && name.back() <= u' ')
         name.remove_suffix(1);
-    // Most names begin with a letter no entry begins with.
-    if (!name.empty() && LowerAscii(name[0]) < 128 && !FNonClosingStarts.test(LowerAscii(name[0])))
+    // Most names share no length and first letter with any entry.
+    if (!name.empty() && LowerAscii(name[0]) < 128 &&
+        !FNonClosingStarts[std::min(name.size(), FNonClosingStarts.size() - 1)].test(LowerAscii(name[0])))
         return false;
     for (const std::u16string& entry : FNonClosingTags) {
         if (entry.size() != name.size())

@@ -13,8 +13,9 @@
 #include "html/HtmlArena.h"
 #include "platform/Exception.h"
 
-#include <cstdint>
+#include <array>
 #include <bitset>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -420,20 +421,48 @@ private:
 class TclTagLexemChecker {
 public:
     void AddLexem(std::u16string_view ALexem, std::u16string_view AEndLexem);
-    TclCheckLexemResult CheckLexems(char16_t AKey);
+    TclCheckLexemResult CheckLexems(char16_t AKey) {
+        if (FPairs.size() == 1) {
+            // The usual single pair (the comment brackets), without the loops.
+            TPair& pair = FPairs[0];
+            const bool enters = Advance(pair.Counter, pair.Lexem, AKey);
+            const bool leaves = Advance(pair.EndCounter, pair.EndLexem, AKey);
+            FCheckedLexem = enters || leaves ? 0 : -1;
+            return leaves ? clLeaveTag : enters ? clEnterTag : clNone;
+        }
+        return CheckPairs(AKey);
+    }
     // Every counter back to 1, which is where any key outside all markers leaves them.
-    void Reset();
+    void Reset() {
+        for (TPair& pair : FPairs)
+            pair.Counter = pair.EndCounter = 1;
+    }
 
     std::int32_t CheckedLexem() const { return FCheckedLexem; }
     const std::vector<std::u16string>& Lexems() const { return FLexems; }
     const std::vector<std::u16string>& EndLexems() const { return FEndLexems; }
 
 private:
+    // A marker pair with its counters, the texts as plain views for the per-key step.
+    struct TPair {
+        std::u16string_view Lexem;
+        std::u16string_view EndLexem;
+        std::int32_t Counter = 1;
+        std::int32_t EndCounter = 1;
+    };
+
+    // A mismatch starts the marker over without trying the key as its first character.
+    static bool Advance(std::int32_t& ACounter, std::u16string_view ALexem, char16_t AKey) {
+        const auto length = static_cast<std::int32_t>(ALexem.size());
+        ACounter = ACounter <= length && AKey == ALexem[ACounter - 1] ? ACounter + 1 : 1;
+        return ACounter > length;
+    }
+    TclCheckLexemResult CheckPairs(char16_t AKey);
+
     std::vector<std::u16string> FLexems;
     std::vector<std::u16string> FEndLexems;
     std::int32_t FCheckedLexem = -1;
-    std::vector<std::int32_t> FLexemCounters;
-    std::vector<std::int32_t> FEndLexemCounters;
+    std::vector<TPair> FPairs;
 };
 
 using TclOnParseTag = std::function<void(TclHtmlParser* Sender, TclHtmlTag* ATag)>;
@@ -600,7 +629,9 @@ private:
     TclHtmlLink* FCurrentLink = nullptr;
     std::vector<std::u16string> FNonClosingTags;
     bool FNonClosingTagsReady = false;
-    std::bitset<128> FNonClosingStarts;  // first characters of the entries, for a quick "no"
+    // First characters of the entries by length (the last slot for every longer one),
+    // for a quick "no".
+    std::array<std::bitset<128>, 16> FNonClosingStarts;
     std::u16string FHTML;
 
     // The settings of the running parse, taken when it starts.
