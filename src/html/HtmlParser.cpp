@@ -1134,6 +1134,46 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
     const std::size_t size = text.size();
     const bool runs = !FCharByChar;
     for (std::size_t k = 0; k < size; ++k) {
+        if (runs && !(N || E || V || Q || W)) {
+            // Between attributes blanks change nothing, and the usual shapes name="value"
+            // and name=value, ended by a blank or the end of the text, are taken whole:
+            // the rules below would emit them at that blank and be back here.
+            while (k < size && ClassOf(text[k]) == ccBlank)
+                ++k;
+            if (k == size)
+                break;
+            std::size_t equals = k;
+            while (equals < size && ClassOf(text[equals]) == ccOther)
+                ++equals;
+            if (equals > k && equals + 1 < size && text[equals] == u'=') {
+                const char16_t open = text[equals + 1];
+                std::size_t from = 0, to = 0, next = 0;
+                bool whole = false;
+                if (open == u'"' || open == u'\'') {
+                    from = equals + 2;
+                    to = FindUnit(text.data(), from, size, open);
+                    next = to + 1;
+                    whole = to < size;
+                } else if (ClassOf(open) == ccOther) {
+                    from = equals + 1;
+                    to = from + 1;
+                    while (to < size && ClassOf(text[to]) == ccOther)
+                        ++to;
+                    next = to;
+                    whole = true;
+                }
+                if (whole && (next >= size || ClassOf(text[next]) == ccBlank)) {
+                    const std::u16string_view attrName = text.substr(k, equals - k);
+                    if (to > from)
+                        CreateAttribute(ATag, attrName, text.substr(from, to - from),
+                                        APos + static_cast<std::int32_t>(from));
+                    else
+                        CreateAttribute(ATag, attrName, {}, 0);
+                    k = next;  // the blank that ends it, or the end
+                    continue;
+                }
+            }
+        }
         if (Q && runs) {
             // Inside quotes everything but the opening quote character joins the value.
             const std::size_t end = FindUnit(text.data(), k, size, quoteChar);

@@ -462,6 +462,8 @@ TEST(Parser, FastScanAgreesWithTheRulesOneByOne) {
         u"<a href=u/v/ x=/>t</a/><td/ ><p//><b/>x</ b><!---->y--><i a='1' b=\"2\"c=3 d e=>",
         u"<<//a></<b><a </b> x</td/></<>/><</a><!-- <!-- --><form/><input/x>",
         u"\r\n<P\r\nclass=\"a\tb\"\r\n/>\t<TD\n>x",
+        u"<p a=\"x\"/><p a=\"\"b c='' d=e\"f\" g=h=i j=\"k\"'l' m=n'o p' q=\"r\"=s t=\"u>"
+        u"<p v =w x= y z=\"\" ><p a=\"1\"\tb='2'\r\nc=3 d=4/><p e='5'f g=\"6\"",
     };
     for (const char* folder : {TALLOWFEN_HTML_CORPUS, TALLOWFEN_BENCH_PAGES}) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
