@@ -78,6 +78,12 @@ bool HasLineBreak(std::u16string_view text) {
     return false;
 }
 
+// A part of a text that the caller knows to lie within it (substr checks and may throw).
+[[gnu::always_inline]] inline std::u16string_view Slice(std::u16string_view text, std::size_t at,
+                                                        std::size_t count) {
+    return {text.data() + at, count};
+}
+
 // The name of a tag: the run of "other" characters its text starts with.
 std::size_t NameLength(std::u16string_view text) {
     std::size_t length = 0;
@@ -1018,10 +1024,11 @@ TclHtmlTag* TclHtmlParser::ParseTagSource(std::u16string_view ATagText, TclHtmlT
         return nullptr;
     const std::u16string_view text = StoreText(ATagText);
     const std::size_t nameLength = NameLength(text);
-    TclHtmlTag* tag = CreateTag(text.substr(0, nameLength), RemoveLineBreaks(text), AOwner, AEndPos + 1);
+    TclHtmlTag* tag = CreateTag(Slice(text, 0, nameLength), RemoveLineBreaks(text), AOwner, AEndPos + 1);
     if (FCurrentLink != nullptr)
         FCurrentLink->FTags.Add(tag);
-    tag->CompleteParsing(text.substr(nameLength), AStartPos + static_cast<std::int32_t>(nameLength));
+    tag->CompleteParsing(Slice(text, nameLength, text.size() - nameLength),
+                         AStartPos + static_cast<std::int32_t>(nameLength));
     return tag;
 }
 
@@ -1126,7 +1133,7 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
             V = true;
         }
     };
-    const auto name = [&] { return text.substr(nameStart, nameLength); };
+    const auto name = [&] { return Slice(text, nameStart, nameLength); };
     const auto emit = [&] { CreateAttribute(ATag, name(), value.View(), valueStart); };
     const auto emitBare = [&] { CreateAttribute(ATag, name(), {}, 0); };
     const auto reset = [&] { N = E = V = Q = false; };
@@ -1163,9 +1170,9 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
                     whole = true;
                 }
                 if (whole && (next >= size || ClassOf(text[next]) == ccBlank)) {
-                    const std::u16string_view attrName = text.substr(k, equals - k);
+                    const std::u16string_view attrName = Slice(text, k, equals - k);
                     if (to > from)
-                        CreateAttribute(ATag, attrName, text.substr(from, to - from),
+                        CreateAttribute(ATag, attrName, Slice(text, from, to - from),
                                         APos + static_cast<std::int32_t>(from));
                     else
                         CreateAttribute(ATag, attrName, {}, 0);
@@ -1273,7 +1280,7 @@ void TclHtmlParser::InitNonClosingTags(std::vector<std::u16string>& AList) {
 bool TclHtmlParser::IsNonClosingTag(std::u16string_view ATagText) const {
     if (ATagText.empty())
         return true;
-    std::u16string_view name = ATagText.substr(0, NameLength(ATagText));
+    std::u16string_view name = Slice(ATagText, 0, NameLength(ATagText));
     while (!name.empty() && name.front() <= u' ')
         name.remove_prefix(1);
     while (!name.empty() && name.back() <= u' ')

@@ -574,10 +574,12 @@ protected:
         return ::new (memory) T(StoreText(AName), StoreText(AText), AOwner, this);
     }
     // The text itself when it lies in HTML(), otherwise its copy in the arena.
-    std::u16string_view StoreText(std::u16string_view AText) {
-        const auto at = reinterpret_cast<std::uintptr_t>(AText.data());
-        const auto begin = reinterpret_cast<std::uintptr_t>(FHTML.data());
-        if (at >= begin && at + AText.size() * sizeof(char16_t) <= begin + FHTML.size() * sizeof(char16_t))
+    [[gnu::always_inline]] std::u16string_view StoreText(std::u16string_view AText) {
+        // One unsigned offset: a text before HTML() wraps around to a huge one.
+        const std::uintptr_t offset =
+            reinterpret_cast<std::uintptr_t>(AText.data()) - reinterpret_cast<std::uintptr_t>(FHTML.data());
+        const std::uintptr_t room = FHTML.size() * sizeof(char16_t);
+        if (offset <= room && AText.size() * sizeof(char16_t) <= room - offset)
             return AText;
         return StoreTextApart(AText);
     }
