@@ -9,6 +9,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"${JOBS:-2}"
 
 bin=build/bin
+# The client's 8-bit code page follows the locale; a Chinese keyword needs one that holds it.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 roots=$(mktemp)
 "$bin/tallowfen-demo-services" >"$roots" &
 demo=$!
