@@ -497,13 +497,6 @@ TclHtmlTag::TclHtmlTag(TKind AKind, std::u16string_view AName, std::u16string_vi
 
 TclHtmlTag::~TclHtmlTag() { ClearAttributes(); }
 
-void TclHtmlTag::AddAttribute(TclHtmlAttribute* Attribute) {
-    if (FAttributes.empty())
-        FAttributes.reserve(4);
-    FAttributes.push_back(Attribute);
-    Attribute->FOwner = this;
-}
-
 void TclHtmlTag::ClearAttributes() {
     // Attributes live in the parser's arena like their tag.
     for (TclHtmlAttribute* attribute : FAttributes)
@@ -1036,39 +1029,38 @@ TclHtmlTag* TclHtmlParser::CreateTag(std::u16string_view AName, std::u16string_v
                                      TclHtmlTag* AOwner, std::int32_t APos) {
     // Length and first letter settle the class of most names before any comparison.
     TclHtmlTag* tag = nullptr;
-    const auto is = [AName](std::u16string_view name) { return SameText(AName, name); };
     switch (AName.empty() || AName[0] >= 128 ? 0 : AName.size() * 128 + LowerAscii(AName[0])) {
     case 1 * 128 + u'a':
         tag = NewTag<TclHtmlLink>(AName, AText, AOwner);
         break;
     case 2 * 128 + u't':
-        if (is(u"tr"sv))
+        if (SameText(AName, u"tr"sv))
             tag = NewTag<TclHtmlTableRow>(AName, AText, AOwner);
-        else if (is(u"td"sv) || is(u"th"sv))
+        else if (SameText(AName, u"td"sv) || SameText(AName, u"th"sv))
             tag = NewTag<TclHtmlTableCell>(AName, AText, AOwner);
         break;
     case 3 * 128 + u'i':
-        if (is(u"img"sv))
+        if (SameText(AName, u"img"sv))
             tag = NewTag<TclHtmlImage>(AName, AText, AOwner);
         break;
     case 4 * 128 + u'f':
-        if (is(u"form"sv))
+        if (SameText(AName, u"form"sv))
             tag = NewTag<TclHtmlForm>(AName, AText, AOwner);
         break;
     case 4 * 128 + u'm':
-        if (is(u"meta"sv))
+        if (SameText(AName, u"meta"sv))
             tag = NewTag<TclHtmlMetaTag>(AName, AText, AOwner);
         break;
     case 5 * 128 + u'f':
-        if (is(u"frame"sv))
+        if (SameText(AName, u"frame"sv))
             tag = NewTag<TclHtmlFrame>(AName, AText, AOwner);
         break;
     case 5 * 128 + u't':
-        if (is(u"table"sv))
+        if (SameText(AName, u"table"sv))
             tag = NewTag<TclHtmlTable>(AName, AText, AOwner);
         break;
     case 6 * 128 + u'i':
-        if (is(u"iframe"sv))
+        if (SameText(AName, u"iframe"sv))
             tag = NewTag<TclHtmlFrame>(AName, AText, AOwner);
         break;
     default:
@@ -1318,11 +1310,8 @@ void TclHtmlParser::NoteCleanText(std::u16string_view AText, bool AMayHoldBreaks
     FCleanText = AMayHoldBreaks || !inHtml ? std::u16string_view() : AText;
 }
 
-std::u16string_view TclHtmlParser::RemoveLineBreaks(std::u16string_view AText) {
+std::u16string_view TclHtmlParser::RemoveLineBreaksApart(std::u16string_view AText) {
     const auto isBreak = [](char16_t c) { return c == 13 || c == 10 || c == 9; };
-    // The scan knows the text of the tag it hands over; it is the same range of HTML().
-    if (AText.data() == FCleanText.data() && AText.size() == FCleanText.size() && !AText.empty())
-        return AText;
     if (!HasLineBreak(AText))
         return AText;
     auto* out = static_cast<char16_t*>(FArena.Allocate(AText.size() * sizeof(char16_t), alignof(char16_t)));

@@ -99,7 +99,13 @@ public:
     void AssignList(std::vector<std::u16string>& AList) const;
 
     // Filled by the parser; callers see the lists only as const.
-    void Add(TclHtmlTag* ATag) { FList.push_back(ATag); }
+    void Add(TclHtmlTag* ATag) {
+        // Rows, cells and links hold a few tags each: room for eight at once spares them
+        // the growth by one, two and four.
+        if (FList.size() == FList.capacity())
+            FList.reserve(FList.empty() ? 8 : FList.size() * 2);
+        FList.push_back(ATag);
+    }
     void Clear();
     void Reserve(int ACount) { FList.reserve(static_cast<std::size_t>(ACount)); }
 
@@ -141,7 +147,12 @@ protected:
     TclHtmlTag(TKind AKind, std::u16string_view AName, std::u16string_view ATagSource,
                TclHtmlTag* AOwner, TclHtmlParser* AParser);
 
-    void AddAttribute(TclHtmlAttribute* Attribute);
+    void AddAttribute(TclHtmlAttribute* Attribute) {
+        if (FAttributes.empty())
+            FAttributes.reserve(4);
+        FAttributes.push_back(Attribute);
+        Attribute->FOwner = this;
+    }
     void ClearAttributes();
     void CompleteParsing(std::u16string_view AAttrText, std::int32_t APos);
     std::u16string_view GetText() const;
@@ -598,7 +609,13 @@ private:
     bool TagsWanted() const { return FActiveMethod != pmTextOnly; }
     bool TextWanted() const { return FActiveMethod != pmTagsOnly || FCurrentLink != nullptr; }
     bool IsNonClosingTag(std::u16string_view ATagText) const;
-    std::u16string_view RemoveLineBreaks(std::u16string_view AText);
+    std::u16string_view RemoveLineBreaks(std::u16string_view AText) {
+        // The scan knows the text of the tag it hands over; it is the same range of HTML().
+        if (AText.data() == FCleanText.data() && AText.size() == FCleanText.size() && !AText.empty())
+            return AText;
+        return RemoveLineBreaksApart(AText);
+    }
+    std::u16string_view RemoveLineBreaksApart(std::u16string_view AText);
     void AppendTag(TclHtmlTag* ATag);
     bool AddToCurrentCell(TclHtmlTag* ATag);
     TclHtmlAttribute* CreateAttribute(TclHtmlTag* ATag, std::u16string_view AName,
