@@ -257,18 +257,21 @@ public:
             __m128i seen = _mm_setzero_si128();
             for (; k + 8 <= n; k += 8) {
                 const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-                // The block with the stop counts whole: a break after the stop only costs
-                // the text a closer look later.
-                seen = _mm_or_si128(seen, _mm_or_si128(_mm_cmpeq_epi16(units, tab),
-                                                       _mm_or_si128(_mm_cmpeq_epi16(units, lf),
-                                                                    _mm_cmpeq_epi16(units, cr))));
+                const __m128i blockBreaks = _mm_or_si128(
+                    _mm_cmpeq_epi16(units, tab), _mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr)));
                 const __m128i hits =
                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, wanted[0]), _mm_cmpeq_epi16(units, wanted[1])),
                                  _mm_or_si128(_mm_cmpeq_epi16(units, wanted[2]), _mm_cmpeq_epi16(units, wanted[3])));
                 if (const int bits = _mm_movemask_epi8(hits)) {
-                    breaks = breaks || _mm_movemask_epi8(seen) != 0;
-                    return k + (__builtin_ctz(static_cast<unsigned>(bits)) >> 1);
+                    // Only the breaks before the stop belong to the text: the tag's usual
+                    // line end after its ">" must not cost it a second look.
+                    const unsigned stop = static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(bits)));
+                    const unsigned before = (1u << stop) - 1;
+                    breaks = breaks || _mm_movemask_epi8(seen) != 0 ||
+                             (static_cast<unsigned>(_mm_movemask_epi8(blockBreaks)) & before) != 0;
+                    return k + (stop >> 1);
                 }
+                seen = _mm_or_si128(seen, blockBreaks);
             }
             breaks = breaks || _mm_movemask_epi8(seen) != 0;
             const std::size_t end = FindStopSlowly(stops, s, k, n);
@@ -1126,7 +1129,8 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
         }
     };
     const auto name = [&] { return Slice(text, nameStart, nameLength); };
-    const auto emit = [&] { CreateAttribute(ATag, name(), value.View(), valueStart); };
+    // Names and values are slices of the stored text, except a value gathered apart.
+    const auto emit = [&] { CreateAttribute(ATag, name(), StoreText(value.View()), valueStart); };
     const auto emitBare = [&] { CreateAttribute(ATag, name(), {}, 0); };
     const auto reset = [&] { N = E = V = Q = false; };
 
@@ -1254,7 +1258,7 @@ void TclHtmlParser::ParseAttributes(TclHtmlTag* ATag, std::u16string_view AAttrT
 TclHtmlAttribute* TclHtmlParser::CreateAttribute(TclHtmlTag* ATag, std::u16string_view AName,
                                                  std::u16string_view AValue, std::int32_t APos) {
     void* memory = FArena.Allocate(sizeof(TclHtmlAttribute), alignof(TclHtmlAttribute));
-    auto* attribute = ::new (memory) TclHtmlAttribute(StoreText(AName), StoreText(AValue));
+    auto* attribute = ::new (memory) TclHtmlAttribute(AName, AValue);
     attribute->FInnerTextPos = APos;
     ATag->AddAttribute(attribute);
     DoParseAttribute(ATag, attribute);
