@@ -99,11 +99,9 @@ public:
     void AssignList(std::vector<std::u16string>& AList) const;
 
     // Filled by the parser; callers see the lists only as const.
-    void Add(TclHtmlTag* ATag) {
-        // Rows, cells and links hold a few tags each: room for eight at once spares them
-        // the growth by one, two and four.
-        if (FList.size() == FList.capacity())
-            FList.reserve(FList.empty() ? 8 : FList.size() * 2);
+    [[gnu::always_inline]] void Add(TclHtmlTag* ATag) {
+        if (FList.size() == FList.capacity()) [[unlikely]]
+            Grow();
         FList.push_back(ATag);
     }
     void Clear();
@@ -112,6 +110,11 @@ public:
 protected:
     TList FList;
     bool FOwnsObjects;
+
+private:
+    // Rows, cells and links hold a few tags each: room for eight at once spares them the
+    // growth by one, two and four.
+    [[gnu::noinline]] void Grow() { FList.reserve(FList.empty() ? 8 : FList.size() * 2); }
 };
 
 class TclHtmlTag {
