@@ -807,16 +807,30 @@ void TclHtmlParser::Parse(const std::vector<std::u16string>& AHtml) {
     Parse(std::move(text));
 }
 
-void TclHtmlParser::Parse(const std::u16string& AHtml) { Parse(std::u16string(AHtml)); }
+void TclHtmlParser::Parse(const std::u16string& AHtml) {
+    CheckParseStart(AHtml.size());
+    Clear();
+    // Into the buffer of the last page: a parser used again keeps it.
+    FHTML.assign(AHtml);
+    ParseHtml();
+}
 
 void TclHtmlParser::Parse(std::u16string&& AHtml) {
+    CheckParseStart(AHtml.size());
+    Clear();
+    FHTML = std::move(AHtml);
+    ParseHtml();
+}
+
+void TclHtmlParser::CheckParseStart(std::size_t ASize) const {
     if (FParsing)
         throw Exception("The HTML parser cannot start a parse while it parses");
     // Positions are 32-bit; a longer text cannot be described.
-    if (AHtml.size() > static_cast<std::size_t>(INT32_MAX) - 2)
+    if (ASize > static_cast<std::size_t>(INT32_MAX) - 2)
         throw Exception("The HTML text is too long to parse");
-    Clear();
-    FHTML = std::move(AHtml);
+}
+
+void TclHtmlParser::ParseHtml() {
     if (FHTML.empty())
         return;
     TParsingGuard guard(FParsing);

@@ -630,6 +630,9 @@ private:
     void NoteCleanText(std::u16string_view AText, bool AMayHoldBreaks);
     TclHtmlTable* TopTable() const;
     TclHtmlTableCell* CurrentCell() const;
+    void CheckParseStart(std::size_t ASize) const;
+    // The parse of HTML() once it holds the new text.
+    void ParseHtml();
     void Scan();
 
     // Declared first so that it outlives every list and tag that lives in it.

@@ -441,6 +441,16 @@ TEST(Parser, RefusesToRestartFromItsOwnHandler) {
     EXPECT_EQ(Describe(parser), "<p> <i>^0");
 }
 
+TEST(Parser, ParsesItsOwnTextAgain) {
+    TclHtmlParser parser;
+    parser.Parse(std::u16string(u"<p a=1><b>"));
+    parser.Parse(parser.HTML());
+    EXPECT_EQ(parser.HTML(), u"<p a=1><b>");
+    ASSERT_EQ(parser.Tags().Count(), 2);
+    EXPECT_EQ(parser.Tags()[0]->AttributeValue(u"a"), u"1");
+    EXPECT_EQ(parser.Tags()[1]->Owner(), parser.Tags()[0]);
+}
+
 TEST(Parser, NamesFoldOnlyAsciiLetters) {
     TclHtmlParser parser;
     // A full-width "ｔｄ" is not a cell, and "!doctype" in any case takes no attributes.
