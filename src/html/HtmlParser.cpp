@@ -193,7 +193,7 @@ std::int32_t AttributeToInt(std::u16string_view s) {
 }
 
 // Scan classes of the characters below 256: what the per-character rules care about.
-enum : std::uint8_t { kMarker = 1, kLess = 2, kGreater = 4, kSlash = 8, kMarkerStart = 16 };
+enum : std::uint8_t { kMarker = 1, kLess = 2, kGreater = 4, kSlash = 8, kMarkerStart = 16, kWholeMarker = 32 };
 
 // Finds, from a position on, the first character the scan must look at one by one: in
 // each state of the scan the others are only kept or skipped, and they leave the lexem
@@ -238,6 +238,9 @@ public:
     // Whether a checker whose counters are all at 1 would move on this key; any other key
     // leaves them there and yields clNone.
     bool StartsMarker(char16_t c) const { return c < 256 ? (FClasses[c] & kMarkerStart) != 0 : FWideMarkers; }
+    // Whether a checker whose counters are all at 1 surely answers clNone to this key: no
+    // marker is this key alone (or empty).
+    bool NeverMatchesAlone(char16_t c) const { return c < 256 && (FClasses[c] & kWholeMarker) == 0; }
 
     // The first index from k on (or n) whose character is not quiet in the mode. In a tag
     // a "/" counts as quiet: the scan deals with it at the "<" before it or the ">" after it.
@@ -300,17 +303,18 @@ private:
         if (lexem.empty()) {
             // An empty marker matches at every key: no character can be passed over.
             for (std::uint8_t& c : FClasses)
-                c |= kMarker | kMarkerStart;
+                c |= kMarker | kMarkerStart | kWholeMarker;
             FWideMarkers = true;
             return;
         }
         const char16_t first = lexem[0];
+        const std::uint8_t startFlags = lexem.size() == 1 ? kMarkerStart | kWholeMarker : kMarkerStart;
         if (first >= 256)
             FWideMarkers = true;
         else if (first >= u'a' && first <= u'z')
-            FClasses[first] |= kMarkerStart, FClasses[first - 32] |= kMarkerStart;
+            FClasses[first] |= startFlags, FClasses[first - 32] |= startFlags;
         else if (!(first >= u'A' && first <= u'Z'))
-            FClasses[first] |= kMarkerStart;
+            FClasses[first] |= startFlags;
         for (const char16_t m : lexem) {
             if (m >= 256)
                 FWideMarkers = true;
@@ -915,8 +919,14 @@ void TclHtmlParser::Scan() {
             tagText.DropLast();
         TclCheckLexemResult r = clNone;
         if (checkerIdle ? scanner.StartsMarker(c) : scanner.IsMarker(c)) {
-            r = checker.CheckLexems(LowerAscii(c));
-            checkerIdle = false;
+            // Most often a "<" before a name: the counters it moves, the next key (in no
+            // marker) sets back to 1 before anything can match, so the checker stays idle.
+            const bool settlesNext = checkerIdle && scanner.NeverMatchesAlone(c) && index + 1 < n &&
+                                     !scanner.IsMarker(s[index + 1]);
+            if (!settlesNext) {
+                r = checker.CheckLexems(LowerAscii(c));
+                checkerIdle = false;
+            }
         } else if (!checkerIdle) {
             // A key outside every marker only sets the counters back to 1.
             checker.Reset();

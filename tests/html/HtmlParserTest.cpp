@@ -497,4 +497,34 @@ TEST(Parser, FastScanAgreesWithTheRulesOneByOne) {
     }
 }
 
+// Markers of one key match at once, even from a checker at rest: the scan must not take
+// such a key as one that only moves the counters.
+template <bool CharByChar>
+class TOneKeyMarkersParser : public TclHtmlParser {
+public:
+    TOneKeyMarkersParser() { FCharByChar = CharByChar; }
+
+protected:
+    void InitLexems(TclTagLexemChecker& AChecker) override {
+        TclHtmlParser::InitLexems(AChecker);
+        AChecker.AddLexem(u"<", u"#");
+        AChecker.AddLexem(u"q", u"z");
+    }
+};
+
+TEST(Parser, OneKeyMarkersAgreeWithTheRulesOneByOne) {
+    for (const std::u16string page : {u"<p a=1>x</p>#<b>Q<i>z</i><!-- c -->d<a href=q>r</a>",
+                                      u"a<b c=d>Qe<f>Z<g>#<h>-<!x>q<</j>"}) {
+        TOneKeyMarkersParser<false> fast;
+        TOneKeyMarkersParser<true> reference;
+        for (TclHtmlParser* parser : {static_cast<TclHtmlParser*>(&fast), static_cast<TclHtmlParser*>(&reference)}) {
+            parser->SetParseMethod(pmAll);
+            parser->SetIncludeClosingTags(true);
+            parser->Parse(page);
+        }
+        EXPECT_GT(fast.Tags().Count(), 0);
+        ASSERT_EQ(Picture(fast), Picture(reference)) << U8(page);
+    }
+}
+
 }  // namespace
