@@ -10,6 +10,10 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -190,15 +194,38 @@ std::u16string AnsiToUnicode(std::string_view bytes)
 std::u16string Utf8ToUtf16(std::string_view bytes)
 {
     // Never more code units than bytes: every sequence, valid or not, yields at most
-    // one unit per byte.
-    std::u16string out(bytes.size(), u'\0');
-    char16_t* o = out.data();
+    // one unit per byte. The units are gathered in a small buffer that stays in the
+    // cache and appended block by block, so the result is written once instead of
+    // being zero-filled first.
+    std::u16string out;
+    out.reserve(bytes.size());
+    constexpr std::size_t kBlock = 2048;
+    char16_t block[kBlock];
+    // Room kept free for one step: sixteen widened ASCII bytes or one surrogate pair.
+    char16_t* const flushAt = block + kBlock - 16;
+    char16_t* o = block;
     const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        // Pages are mostly ASCII: widen it eight bytes at a time.
-        while (i + 8 <= n) {
+        if (o >= flushAt) {
+            out.append(block, static_cast<std::size_t>(o - block));
+            o = block;
+        }
+        // Pages are mostly ASCII: widen it sixteen bytes at a time.
+#if defined(__SSE2__)
+        while (i + 16 <= n && o < flushAt) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if (_mm_movemask_epi8(chunk) != 0)
+                break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(chunk, zero));
+            o += 16;
+            i += 16;
+        }
+#else
+        while (i + 8 <= n && o < flushAt) {
             std::uint64_t chunk;
             std::memcpy(&chunk, s + i, 8);
             if (chunk & 0x8080808080808080ULL)
@@ -208,8 +235,9 @@ std::u16string Utf8ToUtf16(std::string_view bytes)
             o += 8;
             i += 8;
         }
-        if (i >= n)
-            break;
+#endif
+        if (i >= n || o >= flushAt)
+            continue;
         const std::uint8_t b = s[i];
         if (b < 0x80) {
             *o++ = static_cast<char16_t>(b);
@@ -268,7 +296,7 @@ std::u16string Utf8ToUtf16(std::string_view bytes)
         }
         i += length;
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    out.append(block, static_cast<std::size_t>(o - block));
     return out;
 }
 
