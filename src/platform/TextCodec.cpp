@@ -216,11 +216,17 @@ std::u16string Utf8ToUtf16(std::string_view bytes)
 #if defined(__SSE2__)
         while (i + 16 <= n && o < flushAt) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            if (_mm_movemask_epi8(chunk) != 0)
-                break;
             const __m128i zero = _mm_setzero_si128();
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(chunk, zero));
+            // All sixteen units are written, but only the ASCII ones before the first
+            // other byte count; the rest are overwritten next.
+            if (const int high = _mm_movemask_epi8(chunk)) {
+                const unsigned ascii = static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(high)));
+                o += ascii;
+                i += ascii;
+                break;
+            }
             o += 16;
             i += 16;
         }
