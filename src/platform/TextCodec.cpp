@@ -250,6 +250,13 @@ std::u16string Utf8ToUtf16(std::string_view bytes)
             ++i;
             continue;
         }
+        // Most CJK text: three bytes whose lead puts no limit on the second byte.
+        if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
+            (s[i + 2] & 0xC0) == 0x80) {
+            *o++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            i += 3;
+            continue;
+        }
         // Length and the allowed range of the second byte, which rules out overlong
         // forms, surrogates and code points above U+10FFFF.
         std::size_t length;
