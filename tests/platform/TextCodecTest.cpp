@@ -68,6 +68,24 @@ TEST(Utf8Test, AsciiRunsAtEveryAlignment)
     EXPECT_EQ(Utf8ToUtf16(std::string(1000, 'q')), std::u16string(1000, u'q'));
 }
 
+// Long texts are decoded in blocks: sequences, valid or not, that straddle a block's
+// end must decode as they do on their own.
+TEST(Utf8Test, LongMixedTextAcrossBlocks)
+{
+    const std::string pieces[] = {"a", "电", "\xF0\x9F\x98\x80", "\xFF", "\xE7\x94",
+                                  "\xC3\xA9", "abcdefghijklmnopq", "<td>文件大小：700 MB</td>"};
+    std::string bytes;
+    std::u16string expected;
+    unsigned seed = 7;
+    while (bytes.size() < 40000) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string& piece = pieces[(seed >> 16) % std::size(pieces)];
+        bytes += piece;
+        expected += Utf8ToUtf16(piece);
+    }
+    EXPECT_EQ(Utf8ToUtf16(bytes), expected);
+}
+
 TEST(Utf8Test, OneReplacementPerMaximalInvalidSubpart)
 {
     const struct {
