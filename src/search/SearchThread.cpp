@@ -71,6 +71,11 @@ std::u16string FetchPage(THttpCli& client, const std::u16string& url, const std:
     return body.DataString();
 }
 
+// A UM_THREAD_OVER message of a page worker, dropped once its search is no longer current.
+void SendThreadOver(TSearchGeneration generation, HWND mainHandle, WPARAM code, LPARAM value) {
+    SendSearchMessage(generation, mainHandle, UM_THREAD_OVER, code, value);
+}
+
 // Fetches list page `page` and sends its records as one batch; false when the
 // search has moved on and the worker should stop.
 bool DeliverListPage(THttpCli& client, const std::string& keyWords, std::int32_t page,
@@ -83,8 +88,7 @@ bool DeliverListPage(THttpCli& client, const std::string& keyWords, std::int32_t
         parser.Parse(text);
         data.ResultObjects = ReadPageRecords(parser, url, keyWords, generation);
     }
-    SendSearchMessage(generation, mainHandle, UM_THREAD_OVER, ThreadOverPage,
-                      reinterpret_cast<LPARAM>(&data));
+    SendThreadOver(generation, mainHandle, ThreadOverPage, reinterpret_cast<LPARAM>(&data));
     return generation == CurrentSearchGeneration();
 }
 
@@ -100,7 +104,7 @@ void FetchPagePass(THttpCli& client, const std::string& keyWords, std::int32_t f
             return;
     }
     if (UpdateSearchState(generation, [] { ++FetchPassCount; }))
-        SendSearchMessage(generation, mainHandle, UM_THREAD_OVER, ThreadOverDone, 0);
+        SendThreadOver(generation, mainHandle, ThreadOverDone, 0);
 }
 
 void LogWorkerError(const std::exception& error) {
@@ -129,9 +133,6 @@ void PostStatistics(THttpCli& client) {
 TKestavoExtractPageThread::TKestavoExtractPageThread() { FreeOnTerminate = true; }
 
 void TKestavoExtractPageThread::Execute() {
-    const auto send = [this](WPARAM code, LPARAM value) {
-        return SendSearchMessage(FGeneration, FMainHandle, UM_THREAD_OVER, code, value);
-    };
     std::unique_ptr<THttpCli> client;
     try {
         client = std::make_unique<THttpCli>();
@@ -139,7 +140,7 @@ void TKestavoExtractPageThread::Execute() {
         const std::u16string page = FetchPage(*client, CountPageUrl(FKeyWords), ListPageReferer());
         if (page.find(NoResultMarker) != std::u16string::npos ||
             page.find(RedirectMarker()) != std::u16string::npos) {
-            send(ThreadOverNothing, 0);
+            SendThreadOver(FGeneration, FMainHandle, ThreadOverNothing, 0);
         } else {
             const std::int32_t total = ReadResultCount(page);
             const std::int32_t pages = total / ResultsPerPage + (total % ResultsPerPage ? 1 : 0);
@@ -149,7 +150,8 @@ void TKestavoExtractPageThread::Execute() {
             });
             if (current) {
                 const std::int32_t lastPage = pages > MaxPagesPerPass ? MaxPagesPerPass : pages;
-                send(ThreadOverProgress, pages > MaxPagesPerPass ? ManyPagesProgressMaximum : total);
+                SendThreadOver(FGeneration, FMainHandle, ThreadOverProgress,
+                               pages > MaxPagesPerPass ? ManyPagesProgressMaximum : total);
                 // CurrentPage names the last page of the pass from the first request on.
                 FetchPagePass(*client, FKeyWords, 1, lastPage, [lastPage](std::int32_t) { return lastPage; },
                               FGeneration, FMainHandle);
@@ -157,7 +159,7 @@ void TKestavoExtractPageThread::Execute() {
         }
     } catch (const std::exception& error) {
         LogWorkerError(error);
-        send(ThreadOverFailed, 0);
+        SendThreadOver(FGeneration, FMainHandle, ThreadOverFailed, 0);
     }
     if (client) client->Abort();
 }
@@ -165,9 +167,6 @@ void TKestavoExtractPageThread::Execute() {
 TKestavoSearchThread::TKestavoSearchThread() { FreeOnTerminate = true; }
 
 void TKestavoSearchThread::Execute() {
-    const auto send = [this](WPARAM code, LPARAM value) {
-        return SendSearchMessage(FGeneration, FMainHandle, UM_THREAD_OVER, code, value);
-    };
     std::unique_ptr<THttpCli> client;
     try {
         client = std::make_unique<THttpCli>();
@@ -187,13 +186,13 @@ void TKestavoSearchThread::Execute() {
             firstPage = CurrentPage + 1;
         });
         if (current) {
-            send(ThreadOverProgress, progressMaximum);
+            SendThreadOver(FGeneration, FMainHandle, ThreadOverProgress, progressMaximum);
             FetchPagePass(*client, FKeyWords, firstPage, firstPage + pagesToFetch - 1,
                           [](std::int32_t n) { return n; }, FGeneration, FMainHandle);
         }
     } catch (const std::exception& error) {
         LogWorkerError(error);
-        send(ThreadOverFailed, 0);
+        SendThreadOver(FGeneration, FMainHandle, ThreadOverFailed, 0);
     }
     PagingBusy = false;
     if (client) client->Abort();

@@ -133,7 +133,9 @@ std::u16string ExtractSizeText(std::int32_t APos, const std::u16string& AHtml) {
 
     const std::string utf8 = Utf16ToUtf8(text);
     const pcre2_code* regex = SizeRegex();
-    const std::unique_ptr<pcre2_match_data, TMatchDataDeleter> match(
+    // One match block per thread: every cell of every page is matched, and the
+    // block only holds the offsets of the last match.
+    thread_local const std::unique_ptr<pcre2_match_data, TMatchDataDeleter> match(
         pcre2_match_data_create_from_pattern(regex, nullptr));
     const int rc = pcre2_match(regex, reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), 0,
                                0, match.get(), nullptr);
