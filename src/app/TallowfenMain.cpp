@@ -1,6 +1,6 @@
 // The client's entry: the locale, the version query, then the main window and its
 // message loop.
-#include "app/UnitGlobalVars.h"
+#include "settings/UnitGlobalVars.h"
 #include "common/FunLib.h"
 #include "platform/Files.h"
 #include "platform/TextCodec.h"

@@ -1,6 +1,6 @@
 // tallowfen-cli link: the detail worker for one result or for a batch, one JSON line
 // per reply.
-#include "app/UnitGlobalVars.h"
+#include "settings/UnitGlobalVars.h"
 #include "cli/CliCommand.h"
 #include "cli/CliWindow.h"
 #include "platform/TextCodec.h"

@@ -1,6 +1,6 @@
 // tallowfen-cli search: a search driven exactly as the window drives it, one JSON
 // line per worker message.
-#include "app/UnitGlobalVars.h"
+#include "settings/UnitGlobalVars.h"
 #include "cli/CliCommand.h"
 #include "cli/CliWindow.h"
 #include "platform/TextCodec.h"

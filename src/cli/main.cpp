@@ -1,6 +1,6 @@
 // tallowfen-cli: the command-line front of the client. It drives the same workers
 // as the window; every command writes UTF-8.
-#include "app/UnitGlobalVars.h"
+#include "settings/UnitGlobalVars.h"
 #include "cli/CliCommand.h"
 #include "common/FunLib.h"
 #include "platform/Files.h"

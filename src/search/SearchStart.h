@@ -1,7 +1,7 @@
 #pragma once
 // The steps of starting a search and a paging pass that do not touch a window; the
 // main window and the command-line tool both call them on their window's thread.
-#include "app/UnitGlobalVars.h"
+#include "settings/UnitGlobalVars.h"
 #include "platform/Messages.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // The search workers: the first pages of a search, the further pages, and the
 // detail pages with their ed2k links. Each is created suspended, given its
 // properties, resumed, and frees itself when its run ends.
-#include "app/UnitGlobalVars.h"
+#include "settings/UnitGlobalVars.h"
 #include "platform/Messages.h"
 #include "platform/Thread.h"
 #include "search/UnitTypeDefs.h"

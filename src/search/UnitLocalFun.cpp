@@ -1,6 +1,6 @@
 #include "search/UnitLocalFun.h"
 
-#include "app/UnitGlobalVars.h"
+#include "settings/UnitGlobalVars.h"
 #include "common/FunLib.h"
 #include "platform/Exception.h"
 #include "platform/TextCodec.h"

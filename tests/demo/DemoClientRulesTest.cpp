@@ -2,7 +2,7 @@
 // user would see, the count, the markers and the ed2k link.
 #include "DemoTestSupport.h"
 #include "DemoText.h"
-#include "app/UnitGlobalVars.h"
+#include "settings/UnitGlobalVars.h"
 #include "html/HtmlParser.h"
 #include "platform/TextCodec.h"
 #include "search/UnitLocalFun.h"

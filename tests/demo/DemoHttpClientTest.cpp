@@ -1,7 +1,7 @@
 // The services spoken to by the client's own HTTP/1.0 client, with the request
 // settings the workers use.
 #include "DemoTestSupport.h"
-#include "app/UnitGlobalVars.h"
+#include "settings/UnitGlobalVars.h"
 #include "common/FunLib.h"
 #include "http/HttpCli.h"
 #include "platform/TextCodec.h"

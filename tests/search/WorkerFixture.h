@@ -1,7 +1,7 @@
 #pragma once
 // A headless main window that records what the search workers send it, and the
 // pages of a small scripted site.
-#include "app/UnitGlobalVars.h"
+#include "settings/UnitGlobalVars.h"
 #include "platform/HeadlessWindow.h"
 #include "search/ConstsDefs.h"
 #include "search/UnitTypeDefs.h"

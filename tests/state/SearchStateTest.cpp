@@ -1,4 +1,4 @@
-#include "app/UnitGlobalVars.h"
+#include "settings/UnitGlobalVars.h"
 #include "platform/HeadlessWindow.h"
 
 #include <gtest/gtest.h>
