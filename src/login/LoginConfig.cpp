@@ -32,7 +32,7 @@ void RestrictToOwner(const std::string& fileName) {
     }
     if (errno != EEXIST) throw failure;
     struct stat info {};
-    if (stat(fileName.c_str(), &info) != 0) throw failure;
+    if (stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) throw failure;
     const mode_t mode = info.st_mode & 07777;
     if ((mode & 0077) != 0 && chmod(fileName.c_str(), mode & 0700) != 0) throw failure;
 }
