@@ -491,7 +491,7 @@ QImage TSkinArtwork::LoginForm() const
               QStringLiteral("Kestavo 资源搜索客户端"), FFonts.Label(13), SkinPalette::LoginSubtitle);
 
     // The edit boxes have no label controls: their labels are part of the picture.
-    const QFont labelFont = FFonts.Label(15);
+    const QFont labelFont = FFonts.Label(15, QFont::Bold);
     const qreal labelRight = kLoginNameEdit.left() - 12;
     DrawLabel(painter, QRectF(0, kLoginNameEdit.top(), labelRight, kLoginNameEdit.height()), Qt::AlignRight,
               QStringLiteral("用户名"), labelFont, Qt::white);

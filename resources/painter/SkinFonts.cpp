@@ -29,9 +29,10 @@ QFont TSkinFonts::Base(int pixelSize) const
     return font;
 }
 
-QFont TSkinFonts::Label(int pixelSize) const
+QFont TSkinFonts::Label(int pixelSize, QFont::Weight weight) const
 {
     QFont font = Base(pixelSize);
+    font.setWeight(weight);
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }

@@ -10,8 +10,9 @@ public:
     explicit TSkinFonts(const QString& fontFile);
 
     // Small labels: grey-scale anti-aliasing with full hinting, so the strokes of the
-    // CJK glyphs land on whole pixels.
-    QFont Label(int pixelSize) const;
+    // CJK glyphs land on whole pixels. The typeface has no bold cut: a bold label is
+    // emboldened by the rasteriser, still on the pixel grid.
+    QFont Label(int pixelSize, QFont::Weight weight = QFont::Normal) const;
     // Large artwork (word marks): unhinted outlines, scaled freely.
     QFont Artwork(int pixelSize) const;
 
