@@ -439,11 +439,9 @@ QImage TSkinArtwork::TileBackground(TTileType type) const
                      SkinPalette::TileFrame);
     painter.fillRect(QRect(0, kTileCardHeight - 1, kTileWidth, 1), SkinPalette::TileFrame);
     painter.fillRect(QRect(0, 0, 4, kTileCardHeight), stripe);
-    // The ground of the check box at the right end of the caption bar.
-    Antialiased(painter);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(266, 5, 13, 13), 1.5, 1.5);
+    // The ground of the check box, which the tile puts at 264, 2 with its usual
+    // 14-pixel indicator.
+    painter.fillRect(QRect(264, 2, 14, 14), Qt::white);
     return image;
 }
 

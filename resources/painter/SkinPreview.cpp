@@ -29,9 +29,9 @@ void EditBox(QPainter& painter, const QRect& box, const QString& text, const QFo
 
 void CheckBox(QPainter& painter, const QPoint& at, bool checked)
 {
-    painter.fillRect(QRect(at, QSize(13, 13)), Qt::white);
+    painter.fillRect(QRect(at, QSize(14, 14)), Qt::white);
     painter.setPen(QColor(120, 120, 120));
-    painter.drawRect(QRect(at, QSize(12, 12)));
+    painter.drawRect(QRect(at, QSize(13, 13)));
     if (!checked) return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(30, 30, 30), 1.6));
@@ -62,7 +62,7 @@ void Tile(QPainter& painter, const TSkinImages& images, const QPoint& at, const 
     painter.setPen(Qt::white);
     const QString caption = QFontMetrics(font).elidedText(QString::fromUtf8(sample.Caption), Qt::ElideRight, 254);
     painter.drawText(QRect(10, 4, 254, 16), Qt::AlignLeft | Qt::AlignVCenter, caption);
-    CheckBox(painter, QPoint(266, 5), sample.Checked);
+    CheckBox(painter, QPoint(264, 2), sample.Checked);
     painter.setPen(Qt::black);
     const QString size = QString::fromUtf8(sample.Size);
     painter.drawText(QPoint(10, 29 + QFontMetrics(font).ascent()), size);
