@@ -174,11 +174,12 @@ TEST_F(LoginWorkerTest, SeveralWorkersAnswerEachInTheOrderTheyFinish) {
     // The first connection stalls until the server stops; the second is answered at once.
     server.AddConnection(Script().ExpectRequest().Stall());
     server.AddConnection(Script::Reply(Accepted));
-    auto* slow = new TLoginCheckThread();   // frees itself, as the dialog's workers do
-    slow->SetMainHandle(window.Handle());
-    slow->Resume();
+    TLoginCheckThread slow;   // waited for below: its failure is logged after its answer
+    slow.FreeOnTerminate = false;
+    slow.SetMainHandle(window.Handle());
+    slow.Resume();
     ASSERT_TRUE(server.WaitForRequests(1));
-    auto* quick = new TLoginCheckThread();
+    auto* quick = new TLoginCheckThread();   // frees itself, as the dialog's workers do
     quick->SetMainHandle(window.Handle());
     quick->Resume();
     ASSERT_TRUE(window.WaitForAnswers(1));
@@ -186,6 +187,7 @@ TEST_F(LoginWorkerTest, SeveralWorkersAnswerEachInTheOrderTheyFinish) {
     server.Stop();
     ASSERT_TRUE(window.WaitForAnswers(2));
     EXPECT_EQ(window.Answers()[1].LParam, 0);
+    slow.WaitFor();
 }
 
 TEST_F(LoginWorkerTest, AClosedWindowLeavesTheWorkerToFinish) {
