@@ -26,6 +26,13 @@ std::string OneLine(const std::string& output) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line.empty() ? "nothing" : line;
 }
+
+std::string FailureOf(const TProcessResult& result, const std::string& ed2kPath, const std::string& link) {
+    if (!result.Started) return "the ed2k command (" + ed2kPath + ") could not be started";
+    if (result.TimedOut)
+        return "the ed2k command did not finish within " + std::to_string(CommandTimeoutMs / 1000) + " seconds";
+    return ShortLink(link) + ": " + OneLine(result.Output);
+}
 }  // namespace
 
 void HandOverByEd2kCommand(const std::string& ed2kPath, const std::string& amuleFolder,
@@ -40,14 +47,8 @@ void HandOverByEd2kCommand(const std::string& ed2kPath, const std::string& amule
         if (result.Started && !result.TimedOut && result.ExitStatus == 0 &&
             result.Output.find(Queued) != std::string::npos)
             continue;
-        if (failed++ > 0) continue;
-        if (!result.Started)
-            firstFailure = "the ed2k command (" + ed2kPath + ") could not be started";
-        else if (result.TimedOut)
-            firstFailure = "the ed2k command did not finish within " + std::to_string(CommandTimeoutMs / 1000) +
-                           " seconds";
-        else
-            firstFailure = ShortLink(link) + ": " + OneLine(result.Output);
+        if (failed == 0) firstFailure = FailureOf(result, ed2kPath, link);
+        ++failed;
     }
     if (failed > 0)
         throw EDownloadAgentError("the ed2k command did not queue " + std::to_string(failed) + " of " +
