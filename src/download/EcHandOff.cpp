@@ -15,8 +15,9 @@
 namespace {
 // amulecmd cuts the lines of its input at 2047 bytes; longer links go on its command line.
 constexpr std::size_t LongestInputLink = 2000;
-constexpr std::uint32_t SessionTimeoutMs = 60000;
 constexpr std::uint32_t CommandTimeoutMs = 30000;
+// aMule takes an add in about 16 ms here (1,000 links in 16 s); far more time is given.
+constexpr std::uint32_t SessionTimeoutPerLinkMs = 200;
 
 // A HOME of its own for amulecmd, whose .aMule/remote.conf gives it the settings: the
 // password hash stays in a file only this user can read, and goes away with the object.
@@ -117,7 +118,8 @@ private:
         std::string input;
         for (const std::string& link : inSession) input += "add " + link + "\n";
         input += "show dl\n";
-        const TProcessResult result = RunAmulecmd({}, input, SessionTimeoutMs);
+        const auto timeoutMs = static_cast<std::uint32_t>(CommandTimeoutMs + SessionTimeoutPerLinkMs * inSession.size());
+        const TProcessResult result = RunAmulecmd({}, input, timeoutMs);
         const std::vector<std::vector<std::string>> answers = SessionAnswers(result.Output);
         if (answers.size() < inSession.size() + 1)
             throw EDownloadAgentError("amulecmd stopped before aMule had answered every command (" +
