@@ -76,12 +76,10 @@ int RunSearch(const std::vector<std::string>& args) {
     // result has arrived, a pass fails, or a pass brings nothing new.
     while (allPages && lastCode == ThreadOverDone && receivedThisPass > 0 &&
            received < static_cast<std::size_t>(TotalResultCount.load())) {
-        // The worker clears PagingBusy just after its last message; a new pass must not
-        // start before, or that late clear would release the new one's guard.
-        while (PagingBusy.load()) std::this_thread::yield();
         window.Invoke([&] { StartPaging(searchText, window.Handle()); });
         std::tie(lastCode, receivedThisPass) = printPass();
     }
+    // The counters are final once the last worker has ended.
     while (PagingBusy.load()) std::this_thread::yield();
     PrintJsonLine(ordered_json{{"total", TotalResultCount.load()},
                                {"pageCount", PageCount.load()},

@@ -24,8 +24,9 @@ TSearchGeneration StartSearch(const std::u16string& searchText, HWND mainHandle)
 }
 
 void StartPaging(const std::u16string& searchText, HWND mainHandle) {
-    PagingBusy = true;
+    const TPagingPass pass = BeginPagingPass();
     auto* worker = new TKestavoSearchThread();
+    worker->SetPagingPass(pass);
     worker->SetKeyWords(SearchKeyWords(searchText));
     worker->SetOnLog(nullptr);
     worker->SetOnFinish(nullptr);

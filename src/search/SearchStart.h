@@ -11,7 +11,7 @@
 // U+0020, converted to the ANSI code page). Returns the new generation.
 TSearchGeneration StartSearch(const std::u16string& searchText, HWND mainHandle);
 
-// Sets PagingBusy and starts a further-pages worker for the current search with the
+// Sets PagingBusy for a new paging pass and starts a further-pages worker for the current search with the
 // keyword taken from `searchText` as above.
 void StartPaging(const std::u16string& searchText, HWND mainHandle);
 

@@ -194,7 +194,7 @@ void TKestavoSearchThread::Execute() {
         LogWorkerError(error);
         SendThreadOver(FGeneration, FMainHandle, ThreadOverFailed, 0);
     }
-    PagingBusy = false;
+    EndPagingPass(FPagingPass);
     if (client) client->Abort();
 }
 

@@ -63,6 +63,8 @@ public:
     void SetCurPage(std::int32_t value) { FCurPage = value; }
     void SetMainHandle(HWND value) { FMainHandle = value; }
     void SetGeneration(TSearchGeneration value) { FGeneration = value; }
+    // The paging pass that set PagingBusy for this worker; its end clears only that.
+    void SetPagingPass(TPagingPass value) { FPagingPass = value; }
     const std::string& KeyWords() const { return FKeyWords; }
 
 protected:
@@ -82,6 +84,7 @@ private:
     std::int32_t FCurPage = 0;
     HWND FMainHandle = 0;
     TSearchGeneration FGeneration = 0;
+    TPagingPass FPagingPass = 0;
 };
 
 // Fetches the detail page of one record (FromType 1) or of every record of

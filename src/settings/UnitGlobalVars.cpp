@@ -78,6 +78,22 @@ std::atomic<std::int32_t> FetchPassCount{0};
 const std::int32_t ResultsPerPage = 10;
 std::atomic<bool> PagingBusy{false};
 
+namespace {
+std::mutex PagingPassMutex;
+TPagingPass LatestPagingPass = 0;
+}  // namespace
+
+TPagingPass BeginPagingPass() {
+    std::lock_guard<std::mutex> lock(PagingPassMutex);
+    PagingBusy = true;
+    return ++LatestPagingPass;
+}
+
+void EndPagingPass(TPagingPass pass) {
+    std::lock_guard<std::mutex> lock(PagingPassMutex);
+    if (pass == LatestPagingPass) PagingBusy = false;
+}
+
 TSearchObjList SearchResultList;
 std::vector<TSearchObjRef> BatchDetailList;
 

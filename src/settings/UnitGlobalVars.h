@@ -53,6 +53,13 @@ extern std::atomic<std::int32_t> FetchPassCount;
 extern const std::int32_t ResultsPerPage;
 extern std::atomic<bool> PagingBusy;
 
+// A further-pages pass gets a number when it sets PagingBusy; its worker carries the
+// number and, when it ends, clears the flag only if no newer pass has set it since,
+// so a worker that ends just after its last message never frees the next pass's guard.
+using TPagingPass = std::uint32_t;
+TPagingPass BeginPagingPass();
+void EndPagingPass(TPagingPass pass);
+
 // Every record found since the current search started, in creation order.
 extern TSearchObjList SearchResultList;
 // The records a batch detail worker fetches; the window leaves it alone while one runs.

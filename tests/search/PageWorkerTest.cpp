@@ -4,6 +4,7 @@
 
 #include "common/FunLib.h"
 #include "platform/Files.h"
+#include "platform/System.h"
 #include "platform/TextCodec.h"
 #include "search/SearchStart.h"
 #include "search/SearchThread.h"
@@ -329,4 +330,33 @@ TEST_F(PageWorkerTest, AnOlderPagingWorkerDeliversNothingIntoANewerSearch) {
     EXPECT_EQ(CurrentPage.load(), 1);
     EXPECT_EQ(FetchPassCount.load(), 0);
     EXPECT_EQ(TotalResultCount.load(), 0);
+}
+
+// The window starts the next pass in its handler of the previous pass's code 1, before
+// that worker has ended: the ending worker must leave the new pass's guard alone.
+TEST_F(PageWorkerTest, APassStartedOnTheCodeOneOfTheLastKeepsItsPagingGuard) {
+    server.AddConnection(Script::Reply(HttpOk(ListPageBody(2, 1))));
+    server.AddConnection(Script().ExpectRequest().Stall());   // the second pass waits here
+    bool secondPassStarted = false;
+    window.OnMessage = [&](const TReceivedMessage& message) {
+        if (message.Msg == UM_THREAD_OVER && message.Code == ThreadOverDone && !secondPassStarted) {
+            secondPassStarted = true;
+            StartPaging(u"kw", window.Handle());
+        }
+    };
+    // 11 results with page 1 fetched: one page per pass.
+    StartFurtherPass(window, u"kw", 11, 2, 1, 1);
+    ASSERT_TRUE(server.WaitForRequests(2));
+    // The first worker clears its guard right after its code 1; by now it has long done
+    // so if it were going to. Watch a little longer all the same.
+    bool guardLost = false;
+    for (int i = 0; i < 200 && !guardLost; ++i) {
+        guardLost = !PagingBusy.load();
+        SleepMs(1);
+    }
+    EXPECT_FALSE(guardLost);
+    server.Stop();   // the second pass fails, and its own end clears the guard
+    ASSERT_TRUE(WaitForPagingToEnd());
+    EXPECT_EQ(window.Codes(), (std::vector<WPARAM>{ThreadOverProgress, ThreadOverPage, ThreadOverDone,
+                                                   ThreadOverProgress, ThreadOverFailed}));
 }

@@ -24,6 +24,24 @@ TEST(SearchState, NewSearchResetsCountersButNotPagingBusy) {
     PagingBusy = false;
 }
 
+TEST(SearchState, OnlyTheLatestPagingPassClearsPagingBusy) {
+    PagingBusy = false;
+    const TPagingPass first = BeginPagingPass();
+    EXPECT_TRUE(PagingBusy.load());
+    const TPagingPass second = BeginPagingPass();
+    EXPECT_NE(first, second);
+    EndPagingPass(first);   // the older worker ends late
+    EXPECT_TRUE(PagingBusy.load());
+    EndPagingPass(second);
+    EXPECT_FALSE(PagingBusy.load());
+    BeginNewSearch();   // a new search keeps the number running: the old pass stays old
+    const TPagingPass third = BeginPagingPass();
+    EndPagingPass(second);
+    EXPECT_TRUE(PagingBusy.load());
+    EndPagingPass(third);
+    EXPECT_FALSE(PagingBusy.load());
+}
+
 TEST(SearchState, ARecordOutlivesTheClearWhileSomeoneHoldsIt) {
     const TSearchGeneration generation = BeginNewSearch();
     auto record = std::make_shared<TSearchObj>();
