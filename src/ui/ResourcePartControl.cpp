@@ -31,9 +31,11 @@ constexpr int StatusGap = 5;
 
 // Every tile draws the same four pictures: each is decoded once per process and
 // shared by all tiles (QPixmap copies share their pixels).
+// Never destroyed: the application object empties it when it goes, which may be
+// after the statics of this file are gone.
 std::map<std::string, QPixmap, std::less<>>& DecodedTileBitmaps() {
-    static std::map<std::string, QPixmap, std::less<>> decoded;
-    return decoded;
+    static auto* decoded = new std::map<std::string, QPixmap, std::less<>>;
+    return *decoded;
 }
 
 // Pixmaps must not outlive the application object that made them.

@@ -12,6 +12,11 @@ struct TFileTypeCase {
     TRFileType Type;
 };
 
+// The title in test names, with "?" for what is not printable ASCII.
+void PrintTo(const TFileTypeCase& c, std::ostream* os) {
+    for (char16_t unit : c.Title) *os << (unit > u' ' && unit < 0x7F ? static_cast<char>(unit) : '?');
+}
+
 class FileTypeTable : public ::testing::TestWithParam<TFileTypeCase> {};
 
 TEST_P(FileTypeTable, ExtensionAndType) {

@@ -17,12 +17,14 @@
 
 namespace {
 
+// Created on first use and kept until the process ends: destroying it among the
+// exit handlers would race Qt's own statics.
 QApplication& Application() {
     static int argc = 1;
     static char name[] = "ui_tile_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }
 
 class TileTest : public ::testing::Test {
@@ -146,6 +148,8 @@ struct TEllipsisCase {
     TCut Cut;
 };
 
+void PrintTo(const TEllipsisCase& c, std::ostream* os) { *os << c.Name; }
+
 bool IsIdeograph(QChar c) { return c.script() == QChar::Script_Han; }
 
 class TileEllipsis : public TileTest, public ::testing::WithParamInterface<TEllipsisCase> {};
@@ -247,26 +251,36 @@ TEST_F(TileTest, CaptionIsCutAgainWhenTheTileTakesALargerFont) {
 
 // ---- size and status ------------------------------------------------------------
 
-class TileSizeText : public TileTest, public ::testing::WithParamInterface<QString> {};
+struct TSizeCase {
+    const char* Name;
+    QString Text;
+};
+
+void PrintTo(const TSizeCase& c, std::ostream* os) { *os << c.Name; }
+
+class TileSizeText : public TileTest, public ::testing::WithParamInterface<TSizeCase> {};
 
 TEST_P(TileSizeText, StatusFollowsFivePixelsRightOfTheSize) {
     TRPartControl tile;
     tile.SetRStatus(QStringLiteral("获取失败"));
-    tile.SetRSize(GetParam());
+    tile.SetRSize(GetParam().Text);
     const QLabel* size = SizeLabel(tile);
     const QLabel* status = StatusLabel(tile);
-    EXPECT_EQ(tile.RSize(), GetParam());
-    EXPECT_EQ(size->text(), GetParam());
+    EXPECT_EQ(tile.RSize(), GetParam().Text);
+    EXPECT_EQ(size->text(), GetParam().Text);
     EXPECT_EQ(size->pos(), QPoint(10, 5));
-    EXPECT_EQ(size->width(), size->fontMetrics().horizontalAdvance(GetParam()));   // auto-sized
+    EXPECT_EQ(size->width(), size->fontMetrics().horizontalAdvance(GetParam().Text));   // auto-sized
     EXPECT_EQ(status->pos(), QPoint(10 + size->width() + 5, 5));
     EXPECT_EQ(status->text(), QStringLiteral("获取失败"));
     EXPECT_EQ(status->width(), status->fontMetrics().horizontalAdvance(QStringLiteral("获取失败")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TileSizeText,
-                         ::testing::Values(QString(), QStringLiteral("700.5 MB"),
-                                           QStringLiteral("1.4 GB"), QStringLiteral("4.37GB")));
+                         ::testing::Values(TSizeCase{"Empty", QString()},
+                                           TSizeCase{"Megabytes", QStringLiteral("700.5 MB")},
+                                           TSizeCase{"Gigabytes", QStringLiteral("1.4 GB")},
+                                           TSizeCase{"NoBlank", QStringLiteral("4.37GB")}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(TileTest, StatusMovesWithEachSizeTextAndALongRawTextPushesItPastTheEdge) {
     TRPartControl tile;
@@ -365,19 +379,25 @@ TEST_F(TileTest, RecordIsSharedButNotKeptAlive) {
 // white area), skipping any the picture leaves transparent.
 void ExpectBackground(const QImage& tileImage, const char* resource) {
     const QImage skin = CreateBGBitmap(resource).toImage().convertToFormat(QImage::Format_ARGB32);
+    int compared = 0;
     for (const QPoint at : {QPoint(1, 1), QPoint(1, 40), QPoint(2, 60), QPoint(150, 2),
                             QPoint(200, 20), QPoint(150, 55), QPoint(240, 50)}) {
         if (at.y() >= skin.height() || qAlpha(skin.pixel(at)) != 255) continue;
+        ++compared;
         EXPECT_EQ(QColor(tileImage.pixel(at)), QColor(skin.pixel(at)))
             << resource << " at " << at.x() << "," << at.y();
     }
+    EXPECT_GE(compared, 5) << resource;
 }
 
 struct TBackgroundCase {
+    const char* Name;
     const char* Title;
     TRFileType Type;
     const char* Resource;
 };
+
+void PrintTo(const TBackgroundCase& c, std::ostream* os) { *os << c.Name; }
 
 class TileBackground : public TileTest, public ::testing::WithParamInterface<TBackgroundCase> {};
 
@@ -391,12 +411,13 @@ TEST_P(TileBackground, ChosenByTheTitlesFileType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, TileBackground,
-                         ::testing::Values(TBackgroundCase{"Film.2012.720p.MKV", RFTVideo, "1psd_02"},
-                                           TBackgroundCase{"song.flac", RFTMusic, "1psd_03"},
-                                           TBackgroundCase{"song.Ra", RFTVideo, "1psd_02"},
-                                           TBackgroundCase{"archive.rar", RFTDefault, "1psd_01"},
-                                           TBackgroundCase{"合集 第1季", RFTDefault, "1psd_01"},
-                                           TBackgroundCase{"a.avi:1", RFTDefault, "1psd_01"}));
+                         ::testing::Values(TBackgroundCase{"Mkv", "Film.2012.720p.MKV", RFTVideo, "1psd_02"},
+                                           TBackgroundCase{"Flac", "song.flac", RFTMusic, "1psd_03"},
+                                           TBackgroundCase{"Ra", "song.Ra", RFTVideo, "1psd_02"},
+                                           TBackgroundCase{"Rar", "archive.rar", RFTDefault, "1psd_01"},
+                                           TBackgroundCase{"NoDot", "合集 第1季", RFTDefault, "1psd_01"},
+                                           TBackgroundCase{"ColonAfterDot", "a.avi:1", RFTDefault, "1psd_01"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(TileTest, TheThreeBackgroundsDiffer) {
     // Otherwise the background test above could not tell them apart.
