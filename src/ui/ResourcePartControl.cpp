@@ -30,9 +30,9 @@ constexpr int BottomTextTop = 5;
 constexpr int StatusGap = 5;
 
 // Every tile draws the same four pictures: each is decoded once per process and
-// shared by all tiles (QPixmap copies share their pixels).
-// Never destroyed: the application object empties it when it goes, which may be
-// after the statics of this file are gone.
+// shared by all tiles (QPixmap copies share their pixels). The map itself is never
+// destroyed: the application object empties it when it goes, which may be after
+// the statics of this file are gone.
 std::map<std::string, QPixmap, std::less<>>& DecodedTileBitmaps() {
     static auto* decoded = new std::map<std::string, QPixmap, std::less<>>;
     return *decoded;
@@ -179,8 +179,7 @@ TRPartControl::TRPartControl(QWidget* AOwner) : QWidget(AOwner) {
     RCaptionLabel->move(TextLeft, CaptionTop);
     RSizeLabel->move(TextLeft, BottomTextTop);
     RStatusLabel->move(0, BottomTextTop);
-    FitCaption();
-    FitSizeAndStatus();
+    FitLabels();
 }
 
 void TRPartControl::SetRCaption(const QString& value) {
@@ -251,11 +250,7 @@ void TRPartControl::resizeEvent(QResizeEvent* event) {
 void TRPartControl::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // The labels take the tile's font, which changes when it joins the list.
-    if (event->type() == QEvent::FontChange) {
-        FitCaption();
-        FitSizeAndStatus();
-        FitLabelToText(RStatusLabel);
-    }
+    if (event->type() == QEvent::FontChange) FitLabels();
 }
 
 void TRPartControl::DownLoadBtnClick() {
@@ -277,6 +272,12 @@ void TRPartControl::FitCaption() {
     const QFontMetrics metrics = RCaptionLabel->fontMetrics();
     RCaptionLabel->resize(width, metrics.height());
     RCaptionLabel->setText(ElideAtWordEnd(FRCaption, metrics, width));
+}
+
+void TRPartControl::FitLabels() {
+    FitCaption();
+    FitLabelToText(RStatusLabel);
+    FitSizeAndStatus();
 }
 
 void TRPartControl::FitSizeAndStatus() {

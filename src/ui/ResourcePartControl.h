@@ -70,6 +70,7 @@ private:
     void DownLoadBtnClick();
     // The strips follow the tile's size as docked panels do.
     void AlignChildren();
+    void FitLabels();
     void FitCaption();
     void FitSizeAndStatus();
 
