@@ -1,0 +1,145 @@
+// Result tiles offscreen: a page batch of 100 records turned into tiles and laid
+// out in the list's two columns, and 1,000 tiles laid out again.
+#include "ui/ResourcePartControl.h"
+
+#include "DemoCatalogue.h"
+
+#include <QApplication>
+#include <QScrollArea>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int ListWidth = 658;
+constexpr int ListHeight = 445;
+
+struct TRecords {
+    std::vector<TSearchObjRef> Items;
+    TRecords(int count) {
+        const TDemoCatalogue catalogue(count);
+        for (const TDemoResource& resource : catalogue.Items()) {
+            auto record = std::make_shared<TSearchObj>();
+            record->Caption = QString::fromStdString(resource.FileName).toStdU16String();
+            record->Size = QString::fromStdString(resource.SizeText).toStdU16String();
+            record->SearchUrl = u"/d/" + QString::number(resource.Id).toStdU16String() + u".html";
+            Items.push_back(std::move(record));
+        }
+    }
+};
+
+// The scroll box of the result list, shown offscreen.
+struct TList {
+    QScrollArea Area;
+    QWidget* Content = new QWidget;
+    std::vector<TRPartLayoutGroup*> Tiles;
+    TList() {
+        Area.resize(ListWidth, ListHeight);
+        Area.setWidget(Content);
+        Area.setWidgetResizable(false);
+        Area.show();
+    }
+    void Clear() {
+        for (TRPartLayoutGroup* tile : Tiles) delete tile;
+        Tiles.clear();
+    }
+    // Every tile that passes the filter, in two columns 25 apart, rows 65 apart.
+    void LayOut() {
+        int x = 5;
+        int y = 10;
+        const int width = Area.viewport()->width();
+        for (TRPartLayoutGroup* tile : Tiles) {
+            if (!tile->FilterStatus()) {
+                tile->hide();
+                continue;
+            }
+            tile->show();
+            tile->resize(284, 65);
+            if (width < x + tile->width()) {
+                x = 5;
+                y += tile->height();
+            }
+            tile->move(x, y);
+            x += tile->width() + 25;
+        }
+        Content->resize(width, y + 65 + 10);
+        QCoreApplication::processEvents();   // the list's repaint
+    }
+};
+
+TRPartLayoutGroup* NewTile(QWidget* parent, const TSearchObjRef& record) {
+    auto* tile = new TRPartLayoutGroup(parent);
+    const QString caption = QString::fromStdU16String(record->Caption);
+    tile->SetRCaption(caption);
+    tile->SetRExt(caption);
+    tile->SetRSize(QString::fromStdU16String(record->Size));
+    tile->SetRStatus(QString());
+    tile->SetEMuleAddr(QString());
+    tile->SetRSearchUrl(QString::fromStdU16String(record->SearchUrl));
+    tile->SetRData(record);
+    return tile;
+}
+
+// Bytes of the heap in use (glibc), for what each tile keeps.
+double HeapBytesInUse() { return static_cast<double>(mallinfo2().uordblks); }
+
+void BM_Build100TilesAndLayOut(benchmark::State& state) {
+    const TRecords records(100);
+    TList list;
+    for (auto _ : state) {
+        for (const TSearchObjRef& record : records.Items) list.Tiles.push_back(NewTile(list.Content, record));
+        list.LayOut();
+        state.PauseTiming();
+        list.Clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Build100TilesAndLayOut)->Unit(benchmark::kMillisecond);
+
+void BM_Build100Tiles(benchmark::State& state) {
+    const TRecords records(100);
+    TList list;
+    for (auto _ : state) {
+        for (const TSearchObjRef& record : records.Items) list.Tiles.push_back(NewTile(list.Content, record));
+        state.PauseTiming();
+        list.Clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Build100Tiles)->Unit(benchmark::kMillisecond);
+
+// A click on "Video" after 1,000 tiles arrived, then on "All": every tile placed again.
+void BM_LayOut1000TilesAgain(benchmark::State& state) {
+    const TRecords records(1000);
+    TList list;
+    const double before = HeapBytesInUse();
+    for (const TSearchObjRef& record : records.Items) list.Tiles.push_back(NewTile(list.Content, record));
+    list.LayOut();
+    state.counters["heap_KiB_per_tile"] = (HeapBytesInUse() - before) / 1024.0 / 1000.0;
+    bool videoOnly = true;
+    for (auto _ : state) {
+        for (TRPartLayoutGroup* tile : list.Tiles) tile->SetFilterStatus(!videoOnly || tile->RFileType() == RFTVideo);
+        list.LayOut();
+        videoOnly = !videoOnly;
+    }
+    list.Clear();
+}
+BENCHMARK(BM_LayOut1000TilesAgain)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
