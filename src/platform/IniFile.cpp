@@ -177,19 +177,21 @@ bool WriteAll(int fd, std::string_view data)
 // file keeps the old one's permissions and stored attributes.
 bool ReplaceFile(const std::string& fileName, std::string_view content, const struct stat* old)
 {
-    // Created like any new file (mode 0666 less the umask), unless an old file gives its mode.
+    // Created like any new file (mode 0666 less the umask), unless an old file gives its
+    // mode: then it starts owner-only and takes that mode before the first byte goes in,
+    // so the content of a private file is never readable by others, not even briefly.
     static std::atomic<unsigned> counter{0};
     std::string tempName;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         tempName = fileName + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, content) && (!old || fchmod(fd, old->st_mode & 07777) == 0) && fsync(fd) == 0;
+    bool ok = (!old || fchmod(fd, old->st_mode & 07777) == 0) && WriteAll(fd, content) && fsync(fd) == 0;
     if (ok && old) {
         char stored[16];
         const ssize_t length = getxattr(fileName.c_str(), kAttributesXattr, stored, sizeof(stored));
