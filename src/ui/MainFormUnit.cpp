@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "settings/UnitGlobalVars.h"
 #include "ui/Controls.h"
+#include "ui/QtMessageWindow.h"
 #include "ui/SkinBitmaps.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,8 @@ const TMainForm::TSkinEntry TMainForm::SkinTable[] = {
 };
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    FMessages = std::make_unique<TQtMessageWindow>(
+        [this](UINT msg, WPARAM wParam, LPARAM lParam) { return WindowProc(msg, wParam, lParam); });
     setWindowTitle(QStringLiteral("Tallowfen"));
     setFixedSize(ClientWidth, ClientHeight);
     CreateControls();
@@ -87,7 +90,20 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     move(screenArea.center() - rect().center());
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // First, so that no worker's message reaches a window being torn down.
+    FMessages.reset();
+}
+
+HWND TMainForm::Handle() const {
+    return FMessages->Handle();
+}
+
+LRESULT TMainForm::WindowProc(UINT, WPARAM, LPARAM) {
+    // The result list, the download hand-off and the update check handle their
+    // messages here; a message nobody handles is answered with 0.
+    return 0;
+}
 
 void TMainForm::CreateControls() {
     TopPanel = Place<TPanel>(this, "TopPanel", 0, 0, 950, 86);
@@ -172,6 +188,8 @@ void TMainForm::CreateControls() {
     Panel6 = Place<TPanel>(pnl_RightBottom, "Panel6", 0, 0, 253, 75);
     Panel5 = Place<TPanel>(pnl_RightBottom, "Panel5", 0, 75, 253, 41);
     lbl_CaptionVer = PlaceLabel(Panel5, "lbl_CaptionVer", 112, 24, QString());
+    // Light, as the category labels above it, to stand out on the dark side panel.
+    SetTextColor(lbl_CaptionVer, QColor(222, 222, 222));
 
     Timer_LoginShow = MakeTimer(this, "Timer_LoginShow", 1000);
     Timer_SetFocus = MakeTimer(this, "Timer_SetFocus", 500);

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ class QScrollArea;
 class QTimer;
 class TImage;
 class TPanel;
+class TQtMessageWindow;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -30,6 +32,10 @@ public:
     // Raises Exception when a skin resource is missing.
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    // What workers are given as their main window: their messages run on the GUI
+    // thread while they wait. Unregistered when the window is destroyed.
+    HWND Handle() const;
 
     // The dialog the deferred login shows modally once the window is first shown.
     void SetLoginDialog(QDialog* dialog) { FLoginDialog = dialog; }
@@ -48,6 +54,7 @@ private:
     };
     static const TSkinEntry SkinTable[];
 
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void FormCreate();
     void FormPaint();
@@ -133,4 +140,5 @@ private:
     QPixmap BottomXLDownLoadBitmap;
 
     QDialog* FLoginDialog = nullptr;
+    std::unique_ptr<TQtMessageWindow> FMessages;
 };

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "settings/UnitGlobalVars.h"
+#include "platform/Messages.h"
 #include "platform/Resources.h"
 #include "ui/Controls.h"
 #include "ui/MainFormUnit.h"
@@ -20,9 +21,11 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -434,6 +437,32 @@ TEST_F(MainFormTest, DeferredFocusGoesToTheSearchBoxWhenItCanTakeIt) {
         EXPECT_EQ(RunLoop(&form), 0);
         EXPECT_EQ(form.focusWidget() == edit, editEnabled);
     }
+}
+
+TEST_F(MainFormTest, WorkersReachTheWindowThroughItsHandleUntilItIsDestroyed) {
+    HWND handle = 0;
+    {
+        TMainForm form;
+        handle = form.Handle();
+        EXPECT_TRUE(IsWindow(handle));
+        // A worker's message runs on the window's thread while the worker waits.
+        std::atomic<bool> answered{false};
+        LRESULT result = -1;
+        std::thread worker([&] {
+            result = SendMessage(handle, WM_USER + 50, 0, 0);
+            answered = true;
+        });
+        QTimer poll(&form);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (answered) QCoreApplication::exit(0);
+        });
+        poll.start(5);
+        EXPECT_EQ(RunLoop(&form), 0);
+        worker.join();
+        EXPECT_EQ(result, 0);
+    }
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_EQ(SendMessage(handle, WM_USER + 50, 0, 0), 0);
 }
 
 TEST_F(MainFormTest, SevenZipLibraryIsTheSystemsWhenNoneIsBesideTheProgram) {
