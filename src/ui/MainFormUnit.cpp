@@ -275,6 +275,9 @@ void TMainForm::FormShow() {
 void TMainForm::Timer_LoginShowTimer() {
     Timer_LoginShow->stop();
     if (FLoginDialog == nullptr) throw Exception("The main window has no login dialog");
+    // Disabling the window reached its child windows too; the dialog is a window of
+    // its own and takes input while its owner waits.
+    FLoginDialog->setEnabled(true);
     if (FLoginDialog->exec() != QDialog::Accepted) {
         QCoreApplication::exit(0);
         return;

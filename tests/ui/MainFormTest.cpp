@@ -371,12 +371,16 @@ TEST_F(MainFormTest, DeferredLoginKeepsTheWindowDisabledUntilOk) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TMainForm form;
-        QDialog dialog;
+        // A child of the window, as at start-up.
+        QDialog dialog(&form);
         bool disabledWhileAsked = false;
         TOnShow answer(&dialog, [&] {
-            disabledWhileAsked = !form.isEnabled() && dialog.isModal();
+            disabledWhileAsked = !form.isEnabled() && dialog.isModal() && dialog.isEnabled() &&
+                                 Control(dialog, "answer")->isEnabled();
             dialog.done(c.result);
         });
+        QLineEdit answerBox(&dialog);
+        answerBox.setObjectName(QStringLiteral("answer"));
         form.SetLoginDialog(&dialog);
         form.show();
         EXPECT_FALSE(form.isEnabled());
