@@ -34,31 +34,6 @@ protected:
     TApplication& app = TestApplication();
 };
 
-// Runs `action` once the watched widget has been shown (from the event loop, so a
-// modal dialog's own loop is running by then).
-class TOnShow : public QObject {
-public:
-    TOnShow(QWidget* watched, std::function<void()> action) : FAction(std::move(action)) {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show) QTimer::singleShot(0, this, FAction);
-        return false;
-    }
-
-private:
-    std::function<void()> FAction;
-};
-
-// Runs the application's loop until something ends it; a watchdog ends it with 99.
-int RunLoop(QObject* context) {
-    QTimer watchdog(context);
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    watchdog.start(10000);
-    return QCoreApplication::exec();
-}
-
 // Shows the window and signs in through a stand-in dialog that accepts itself.
 void ShowSignedIn(TMainForm& form, QDialog& dialog) {
     TOnShow accept(&dialog, [&] { dialog.accept(); });
@@ -69,7 +44,7 @@ void ShowSignedIn(TMainForm& form, QDialog& dialog) {
         if (form.isEnabled()) QCoreApplication::exit(0);
     });
     poll.start(5);
-    ASSERT_EQ(RunLoop(&form), 0);
+    ASSERT_EQ(RunLoop(), 0);
 }
 
 TEST_F(MainFormTest, BorderlessFixedClientCentredOnTheScreen) {
@@ -390,7 +365,7 @@ TEST_F(MainFormTest, DeferredLoginKeepsTheWindowDisabledUntilOk) {
             if (!dialog.isVisible() && form.isEnabled()) QCoreApplication::exit(5);
         });
         after.start(5);
-        EXPECT_EQ(RunLoop(&form), c.signedIn ? 5 : 0);
+        EXPECT_EQ(RunLoop(), c.signedIn ? 5 : 0);
         EXPECT_TRUE(disabledWhileAsked);
         EXPECT_EQ(form.isEnabled(), c.signedIn);
     }
@@ -415,11 +390,11 @@ TEST_F(MainFormTest, CloseEndsTheLoopAtOnce) {
     QDialog dialog;
     ShowSignedIn(form, dialog);
     QTimer::singleShot(0, &form, [&] { QTest::mouseClick(Control(form, "CloseButtonPanel"), Qt::LeftButton); });
-    EXPECT_EQ(RunLoop(&form), 0);
+    EXPECT_EQ(RunLoop(), 0);
     // The right button is no click.
     QTimer::singleShot(0, &form, [&] { QTest::mouseClick(Control(form, "CloseButtonPanel"), Qt::RightButton); });
     QTimer::singleShot(50, &form, [] { QCoreApplication::exit(3); });
-    EXPECT_EQ(RunLoop(&form), 3);
+    EXPECT_EQ(RunLoop(), 3);
 }
 
 TEST_F(MainFormTest, DeferredFocusGoesToTheSearchBoxWhenItCanTakeIt) {
@@ -438,7 +413,7 @@ TEST_F(MainFormTest, DeferredFocusGoesToTheSearchBoxWhenItCanTakeIt) {
             if (!timer->isActive()) QCoreApplication::exit(0);
         });
         done.start(20);
-        EXPECT_EQ(RunLoop(&form), 0);
+        EXPECT_EQ(RunLoop(), 0);
         EXPECT_EQ(form.focusWidget() == edit, editEnabled);
     }
 }
@@ -461,7 +436,7 @@ TEST_F(MainFormTest, WorkersReachTheWindowThroughItsHandleUntilItIsDestroyed) {
             if (answered) QCoreApplication::exit(0);
         });
         poll.start(5);
-        EXPECT_EQ(RunLoop(&form), 0);
+        EXPECT_EQ(RunLoop(), 0);
         worker.join();
         EXPECT_EQ(result, 0);
     }
