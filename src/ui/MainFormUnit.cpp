@@ -100,8 +100,9 @@ HWND TMainForm::Handle() const {
 }
 
 LRESULT TMainForm::WindowProc(UINT, WPARAM, LPARAM) {
-    // The result list, the download hand-off and the update check handle their
-    // messages here; a message nobody handles is answered with 0.
+    // The one place where the workers' messages to this window are dispatched by
+    // number (the result list's, the download hand-off's, the update check's); a
+    // message without a handler is answered with 0.
     return 0;
 }
 
