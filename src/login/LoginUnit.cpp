@@ -1,8 +1,6 @@
 #include "login/LoginUnit.h"
 
 #include "login/UnitLoginCheckThread.h"
-#include "platform/Exception.h"
-#include "platform/Resources.h"
 #include "platform/System.h"
 #include "platform/TextCodec.h"
 #include "search/ConstsDefs.h"
@@ -59,15 +57,6 @@ QFont EditFont() {
     return font;
 }
 }  // namespace
-
-QPixmap CreateBGBitmap(const std::string& resourceName) {
-    const std::span<const std::uint8_t> data = FindResourceData(resourceName);
-    if (data.empty()) throw Exception("Resource " + resourceName + " not found");
-    QPixmap bitmap;
-    if (!bitmap.loadFromData(data.data(), static_cast<uint>(data.size()), "PNG"))
-        throw Exception("Resource " + resourceName + " is not a PNG image");
-    return bitmap;
-}
 
 TFormLogin::TFormLogin(QWidget* parent, std::string configFileName)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), FConfigFileName(std::move(configFileName)) {

@@ -10,6 +10,7 @@
 // raises Exception when one of its skin images is missing from the resources.
 #include "login/LoginConfig.h"
 #include "platform/Messages.h"
+#include "ui/SkinBitmaps.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -76,7 +77,3 @@ private:
     // Last: destroyed first, so that no worker's answer reaches a dialog being torn down.
     std::unique_ptr<TQtMessageWindow> FMessageWindow;
 };
-
-// The named PNG among the embedded resources as a pixmap of its own size; raises
-// Exception when there is no such resource or it is no PNG image.
-QPixmap CreateBGBitmap(const std::string& resourceName);

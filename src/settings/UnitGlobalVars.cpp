@@ -1,5 +1,6 @@
 #include "settings/UnitGlobalVars.h"
 
+#include "platform/Files.h"
 #include "platform/TextCodec.h"
 
 #include <cstdlib>
@@ -18,6 +19,17 @@ bool IsLoggedIn = false;
 std::int32_t DefaultFontSize = 8;
 std::int32_t DefaultFontCharset = 1;
 std::u16string DefaultFontName = u"微软雅黑";
+
+namespace {
+constexpr const char* SevenZipLibraryName = "7z.so";
+}
+std::string SevenZipDllPath = GetExeDir() + SevenZipLibraryName;
+const char* const SevenZipSystemLibrary = "/usr/lib/p7zip/7z.so";
+
+std::string SevenZipLibraryPath(const std::string& exeDir) {
+    const std::string beside = exeDir + SevenZipLibraryName;
+    return FileExists(beside) ? beside : SevenZipSystemLibrary;
+}
 
 namespace {
 // Reserved names that can never reach anyone's real service.

@@ -20,6 +20,14 @@ extern std::int32_t DefaultFontSize;
 extern std::int32_t DefaultFontCharset;
 extern std::u16string DefaultFontName;
 
+// The 7-Zip library the update installation opens. It is installed with the system
+// rather than carried: the main window's creation (Init7z) settles on the library
+// beside the executable when there is one, else on SevenZipSystemLibrary.
+extern std::string SevenZipDllPath;
+extern const char* const SevenZipSystemLibrary;
+// The library SevenZipDllPath names for a program in `exeDir` (with its trailing "/").
+std::string SevenZipLibraryPath(const std::string& exeDir);
+
 // The endpoints. Their roots are compiled in under the reserved ".example" domain and
 // can be replaced at start-up (LoadEndpointRootsFromEnvironment) for the demo and tests.
 extern std::u16string SiteRootUrl;            // scheme and host, no trailing "/"

@@ -1,4 +1,7 @@
 #include "settings/UnitGlobalVars.h"
+#include "platform/Files.h"
+
+#include "../common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,4 +54,13 @@ TEST_F(SettingsTest, EnvironmentReplacesTheRootsItNames) {
     EXPECT_EQ(UpdateConfigUrl, u"http://update.tallowfen.example/Update/Client.nu");
     EXPECT_EQ(UpdatePackageUrl, u"http://update.tallowfen.example/Update/Client.nup");
     EXPECT_EQ(RegisterUrl, u"http://bbs.tallowfen.example/member.php?mod=nodrikregister");
+}
+
+// The 7-Zip library: beside the program when one is there, else the system's.
+TEST_F(SettingsTest, SevenZipLibraryBesideTheProgramElseTheSystems) {
+    EXPECT_EQ(SevenZipDllPath, GetExeDir() + "7z.so");   // before any window settles it
+    TTempFolder folder;
+    EXPECT_EQ(SevenZipLibraryPath(folder.Path()), "/usr/lib/p7zip/7z.so");
+    const std::string beside = folder.Write("7z.so", "library");
+    EXPECT_EQ(SevenZipLibraryPath(folder.Path()), beside);
 }
