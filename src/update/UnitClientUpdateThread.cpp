@@ -101,7 +101,7 @@ void TClientUpdateThread::Execute() {
 void TClientUpdateThread::DownloadAndInstall(THttpCli& client, const std::u16string& description) const {
     const TUpdateFolders folders = UpdateFoldersOf(FExeDir);
     Send(UpdateDownloading);
-    client.MaxBodySize = UpdatePackageBodyLimit;
+    client.MaxBodySize = FPackageBodyLimit;
     auto package = std::make_unique<TMemoryStream>();
     FetchInto(client, UpdatePackageUrl, *package);
     if (client.StatusCode() != 200)

@@ -36,6 +36,8 @@ public:
     // The client whose version is compared and whose folder is updated: the running
     // executable unless set (tests point it at a folder of their own).
     void SetExePath(const std::string& value);
+    // The most bytes a package may have (UpdatePackageBodyLimit unless set).
+    void SetPackageBodyLimit(std::int64_t value) { FPackageBodyLimit = value; }
     // How free space is measured before the package is written.
     void SetFreeSpaceQuery(std::function<std::uint64_t(const std::string& folder)> value) {
         FFreeSpaceQuery = std::move(value);
@@ -54,6 +56,7 @@ private:
     bool FForceUpdate = false;
     std::string FExePath;
     std::string FExeDir;
+    std::int64_t FPackageBodyLimit = UpdatePackageBodyLimit;
     std::function<std::uint64_t(const std::string& folder)> FFreeSpaceQuery = FreeSpaceAt;
 };
 
