@@ -256,12 +256,12 @@ std::string OperationResultText(std::int32_t result) {
 TSevenZipArchive::TSevenZipArchive(const TSevenZipLibrary& library)
     : FLibrary(library), FArchive(library.CreateInArchive(u"7z")) {}
 
-TSevenZipArchive::~TSevenZipArchive() {
+SEVENZIP_CALLS_LIBRARY_OBJECTS TSevenZipArchive::~TSevenZipArchive() {
     if (FOpen) FArchive->Close();   // an error here has no one left to tell
     FArchive->Release();
 }
 
-void TSevenZipArchive::Open(const std::string& path) {
+SEVENZIP_CALLS_LIBRARY_OBJECTS void TSevenZipArchive::Open(const std::string& path) {
     if (FOpen) Close();
     const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (handle < 0)
@@ -281,14 +281,14 @@ IInArchive& TSevenZipArchive::OpenArchive() const {
     return *FArchive;
 }
 
-std::uint32_t TSevenZipArchive::ItemCount() const {
+SEVENZIP_CALLS_LIBRARY_OBJECTS std::uint32_t TSevenZipArchive::ItemCount() const {
     std::uint32_t count = 0;
     if (const HRESULT result = OpenArchive().GetNumberOfItems(&count); result != S_OK)
         throw ESevenZipError("The 7-Zip library cannot count the items: " + HexCode(result));
     return count;
 }
 
-void TSevenZipArchive::ReadProperty(std::uint32_t index, PROPID property, PROPVARIANT& value) const {
+SEVENZIP_CALLS_LIBRARY_OBJECTS void TSevenZipArchive::ReadProperty(std::uint32_t index, PROPID property, PROPVARIANT& value) const {
     value = PROPVARIANT{};
     if (const HRESULT result = OpenArchive().GetProperty(index, property, &value); result != S_OK) {
         FLibrary.ClearVariant(value);
@@ -326,7 +326,7 @@ std::optional<std::uint32_t> TSevenZipArchive::ItemPermissions(std::uint32_t ind
     return permissions;
 }
 
-void TSevenZipArchive::Extract(std::uint32_t index, TStream& target) {
+SEVENZIP_CALLS_LIBRARY_OBJECTS void TSevenZipArchive::Extract(std::uint32_t index, TStream& target) {
     IInArchive& archive = OpenArchive();
     auto* stream = new TTargetOutStream(target);
     TReleaser<TTargetOutStream> releaseStream(stream);
@@ -349,7 +349,7 @@ void TSevenZipArchive::Extract(std::uint32_t index, TStream& target) {
                              OperationResultText(*operation));
 }
 
-void TSevenZipArchive::Close() {
+SEVENZIP_CALLS_LIBRARY_OBJECTS void TSevenZipArchive::Close() {
     if (!FOpen) return;
     FOpen = false;
     if (const HRESULT result = FArchive->Close(); result != S_OK)

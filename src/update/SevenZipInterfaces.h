@@ -7,6 +7,17 @@
 // reader calls or implements is declared.
 #include <cstdint>
 
+// An object the library makes carries the library's own type information, not these
+// declarations', so the undefined-behaviour sanitizer's check of the dynamic type at a
+// virtual call cannot apply: the call goes by the shared vtable layout, which is what
+// the library promises (and GetModuleProp confirms). Functions that call the library's
+// objects carry this mark.
+#if defined(__clang__)
+#define SEVENZIP_CALLS_LIBRARY_OBJECTS __attribute__((no_sanitize("vptr")))
+#else
+#define SEVENZIP_CALLS_LIBRARY_OBJECTS
+#endif
+
 namespace SevenZip {
 
 using HRESULT = std::int32_t;
