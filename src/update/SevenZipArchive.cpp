@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <set>
 
 using namespace SevenZip;
 
@@ -101,10 +103,10 @@ private:
     std::uint64_t FPosition = 0;
 };
 
-// One item's contents into the caller's stream.
+// One item's contents into the caller's stream, until it is detached.
 class TTargetOutStream final : public ISequentialOutStream {
 public:
-    explicit TTargetOutStream(TStream& target) : FTarget(target) {}
+    explicit TTargetOutStream(TStream& target) : FTarget(&target) {}
 
     HRESULT QueryInterface(const GUID& iid, void** object) override {
         if (iid == IID_IUnknown || iid == IID_ISequentialOutStream) {
@@ -125,8 +127,9 @@ public:
     HRESULT Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) override {
         std::lock_guard<std::mutex> guard(FLock);
         if (processedSize) *processedSize = 0;
+        if (FTarget == nullptr) return E_FAIL;   // the item is over
         try {
-            FTarget.WriteBuffer(data, size);
+            FTarget->WriteBuffer(data, size);
         } catch (const std::exception& error) {
             FError = error.what();
             return E_FAIL;
@@ -135,8 +138,10 @@ public:
         return S_OK;
     }
 
-    std::string Error() {
+    // Ends the writing; the error a write met, if any.
+    std::string Detach() {
         std::lock_guard<std::mutex> guard(FLock);
+        FTarget = nullptr;
         return FError;
     }
 
@@ -145,19 +150,30 @@ private:
 
     TRefCount FRefs;
     std::mutex FLock;
-    TStream& FTarget;
+    TStream* FTarget;
     std::string FError;
 };
 
-// The callback of one item's extraction: hands out the target stream for that item,
-// the password, and keeps the operation result the library reports.
+std::string OperationResultText(std::int32_t result) {
+    switch (result) {
+    case 1:
+        return "unsupported method";
+    case 2:
+        return "data error (wrong password or damaged package)";
+    case 3:
+        return "checksum error (wrong password or damaged package)";
+    default:
+        return "operation result " + std::to_string(result);
+    }
+}
+
+// The callback of one extraction: hands each wanted item's stream out through the sink,
+// offers the password, and keeps the first failure, after which it stops the library.
 class TExtractCallback final : public IArchiveExtractCallback, public ICryptoGetTextPassword {
 public:
-    TExtractCallback(const TSevenZipLibrary& library, std::uint32_t index, TTargetOutStream* target,
-                     std::optional<std::u16string> password)
-        : FLibrary(library), FIndex(index), FTarget(target), FPassword(std::move(password)) {
-        FTarget->AddRef();
-    }
+    TExtractCallback(const TSevenZipLibrary& library, const std::vector<std::uint32_t>& indices,
+                     TExtractSink& sink, std::optional<std::u16string> password)
+        : FLibrary(library), FWanted(indices.begin(), indices.end()), FSink(sink), FPassword(std::move(password)) {}
 
     HRESULT QueryInterface(const GUID& iid, void** object) override {
         if (iid == IID_IUnknown || iid == IID_IProgress || iid == IID_IArchiveExtractCallback) {
@@ -182,48 +198,95 @@ public:
     HRESULT SetCompleted(const std::uint64_t*) override { return S_OK; }
 
     HRESULT GetStream(std::uint32_t index, ISequentialOutStream** outStream, std::int32_t askExtractMode) override {
-        // Items skipped inside a solid block (mode 2) and tests get no stream.
-        // A folder found damaged before any output asks its items in test mode.
+        std::lock_guard<std::mutex> guard(FLock);
+        // Items skipped inside a solid block (mode 2) get no stream, nor do the items of
+        // a block found damaged before any output, which the library asks in test mode.
         *outStream = nullptr;
-        FCurrentIndex = index;
-        if (askExtractMode == AskModeExtract && index == FIndex) {
-            FTarget->AddRef();
-            *outStream = FTarget;
+        FCurrent = index;
+        if (FFailure) return E_ABORT;
+        if (askExtractMode != AskModeExtract || FWanted.count(index) == 0) return S_OK;
+        try {
+            FStream = new TTargetOutStream(FSink.BeginItem(index));
+        } catch (...) {
+            FFailure = std::current_exception();
+            return E_ABORT;
         }
+        FStream->AddRef();
+        *outStream = FStream;
         return S_OK;
     }
     HRESULT PrepareOperation(std::int32_t) override { return S_OK; }
     HRESULT SetOperationResult(std::int32_t operationResult) override {
-        // Follows the GetStream of each item the library went through.
-        if (FCurrentIndex == FIndex) FResult = operationResult;
-        return S_OK;
+        std::lock_guard<std::mutex> guard(FLock);
+        if (FFailure) return E_ABORT;
+        const std::string item = "item " + std::to_string(FCurrent);
+        if (FStream != nullptr) {
+            const std::string writeError = FStream->Detach();
+            FStream->Release();
+            FStream = nullptr;
+            if (!writeError.empty()) {
+                FFailure = std::make_exception_ptr(ESevenZipError("Cannot write " + item + ": " + writeError));
+            } else if (operationResult == OperationResultOk) {
+                try {
+                    FSink.EndItem(FCurrent);
+                    ++FDelivered;
+                } catch (...) {
+                    FFailure = std::current_exception();
+                }
+            }
+        }
+        if (!FFailure && operationResult != OperationResultOk && FWanted.count(FCurrent) != 0)
+            FFailure = std::make_exception_ptr(
+                ESevenZipError("The 7-Zip library failed to extract " + item + ": " + OperationResultText(operationResult)));
+        return FFailure ? E_ABORT : S_OK;
     }
 
     HRESULT CryptoGetTextPassword(BSTR* password) override {
         *password = nullptr;
-        if (!FPassword) return E_ABORT;   // no password was set: the item cannot be read
+        if (!FPassword) return E_ABORT;   // no password was set: the contents cannot be read
         *password = FLibrary.AllocString(*FPassword);
         return *password ? S_OK : E_OUTOFMEMORY;
     }
 
-    // The operation result of the item, or none when the library never finished it.
-    std::optional<std::int32_t> Result() const {
-        const std::int32_t result = FResult;
-        return result == NoResult ? std::nullopt : std::optional<std::int32_t>(result);
+    // The first failure, or none; the number of items delivered whole.
+    std::exception_ptr Failure() {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FFailure;
+    }
+    std::size_t Delivered() {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FDelivered;
     }
 
 private:
-    ~TExtractCallback() { FTarget->Release(); }
-    static constexpr std::int32_t NoResult = -1;
-    static constexpr std::uint32_t NoIndex = 0xFFFFFFFFu;
+    ~TExtractCallback() {
+        if (FStream != nullptr) {
+            FStream->Detach();
+            FStream->Release();
+        }
+    }
 
     TRefCount FRefs;
+    std::mutex FLock;
     const TSevenZipLibrary& FLibrary;
-    std::uint32_t FIndex;
-    TTargetOutStream* FTarget;
-    std::optional<std::u16string> FPassword;
-    std::atomic<std::uint32_t> FCurrentIndex{NoIndex};
-    std::atomic<std::int32_t> FResult{NoResult};
+    const std::set<std::uint32_t> FWanted;
+    TExtractSink& FSink;
+    const std::optional<std::u16string> FPassword;
+    std::uint32_t FCurrent = 0;
+    TTargetOutStream* FStream = nullptr;   // of the item in progress
+    std::exception_ptr FFailure;
+    std::size_t FDelivered = 0;
+};
+
+// The whole of one item into a stream.
+class TSingleItemSink final : public TExtractSink {
+public:
+    explicit TSingleItemSink(TStream& target) : FTarget(target) {}
+    TStream& BeginItem(std::uint32_t) override { return FTarget; }
+    void EndItem(std::uint32_t) override {}
+
+private:
+    TStream& FTarget;
 };
 
 // Drops one reference on scope exit.
@@ -239,18 +302,6 @@ private:
     T* FObject;
 };
 
-std::string OperationResultText(std::int32_t result) {
-    switch (result) {
-    case 1:
-        return "unsupported method";
-    case 2:
-        return "data error (wrong password or damaged package)";
-    case 3:
-        return "checksum error (wrong password or damaged package)";
-    default:
-        return "operation result " + std::to_string(result);
-    }
-}
 }  // namespace
 
 TSevenZipArchive::TSevenZipArchive(const TSevenZipLibrary& library)
@@ -326,27 +377,27 @@ std::optional<std::uint32_t> TSevenZipArchive::ItemPermissions(std::uint32_t ind
     return permissions;
 }
 
-SEVENZIP_CALLS_LIBRARY_OBJECTS void TSevenZipArchive::Extract(std::uint32_t index, TStream& target) {
+SEVENZIP_CALLS_LIBRARY_OBJECTS void TSevenZipArchive::Extract(const std::vector<std::uint32_t>& indices,
+                                                              TExtractSink& sink) {
     IInArchive& archive = OpenArchive();
-    auto* stream = new TTargetOutStream(target);
-    TReleaser<TTargetOutStream> releaseStream(stream);
-    auto* callback = new TExtractCallback(FLibrary, index, stream,
+    std::vector<std::uint32_t> sorted = indices;   // the library wants them ascending
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    auto* callback = new TExtractCallback(FLibrary, sorted, sink,
                                           FPassword.empty() ? std::nullopt : std::optional(FPassword));
     TReleaser<TExtractCallback> releaseCallback(callback);
 
-    const HRESULT result = archive.Extract(&index, 1, 0, callback);
-    const std::string writeError = stream->Error();
-    if (!writeError.empty())
-        throw ESevenZipError("Cannot write item " + std::to_string(index) + ": " + writeError);
-    if (result != S_OK)
-        throw ESevenZipError("The 7-Zip library failed to extract item " + std::to_string(index) + ": " +
-                             HexCode(result));
-    const std::optional<std::int32_t> operation = callback->Result();
-    if (!operation)
-        throw ESevenZipError("The 7-Zip library did not extract item " + std::to_string(index));
-    if (*operation != OperationResultOk)
-        throw ESevenZipError("The 7-Zip library failed to extract item " + std::to_string(index) + ": " +
-                             OperationResultText(*operation));
+    const HRESULT result = archive.Extract(sorted.data(), static_cast<std::uint32_t>(sorted.size()), 0, callback);
+    if (const std::exception_ptr failure = callback->Failure()) std::rethrow_exception(failure);
+    if (result != S_OK) throw ESevenZipError("The 7-Zip library failed to extract: " + HexCode(result));
+    if (callback->Delivered() != sorted.size())
+        throw ESevenZipError("The 7-Zip library delivered " + std::to_string(callback->Delivered()) + " of " +
+                             std::to_string(sorted.size()) + " items");
+}
+
+void TSevenZipArchive::Extract(std::uint32_t index, TStream& target) {
+    TSingleItemSink sink(target);
+    Extract(std::vector<std::uint32_t>{index}, sink);
 }
 
 SEVENZIP_CALLS_LIBRARY_OBJECTS void TSevenZipArchive::Close() {

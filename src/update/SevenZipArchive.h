@@ -8,6 +8,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+// Where the items of one extraction go. The library calls it on threads of its own, one
+// item at a time, in the order it decodes the items.
+class TExtractSink {
+public:
+    virtual ~TExtractSink() = default;
+    // Before the item's data: the stream that receives it (raising stops the extraction).
+    virtual TStream& BeginItem(std::uint32_t index) = 0;
+    // After the item's data, when the library reports the item whole; the stream is
+    // no longer used.
+    virtual void EndItem(std::uint32_t index) = 0;
+};
 
 class TSevenZipArchive {
 public:
@@ -29,9 +42,13 @@ public:
     std::u16string ItemPath(std::uint32_t index) const;
     // The POSIX permission bits the archive keeps for the item, when it keeps any.
     std::optional<std::uint32_t> ItemPermissions(std::uint32_t index) const;
-    // Writes the item's contents to `target` from its position. Raises ESevenZipError
-    // when the library reports any failure for the item (a wrong password shows here,
-    // after wrong bytes may already have been written) or `target` fails.
+    // Extracts the listed items in one pass, so that a solid block is decoded once, and
+    // stops at the first failure, which it raises as ESevenZipError (or the sink's own
+    // exception): a failure the library reports for an item (a wrong password shows
+    // here, after wrong bytes may already have been written), an error of an item's
+    // stream, or an item the library never delivered.
+    void Extract(const std::vector<std::uint32_t>& indices, TExtractSink& sink);
+    // One item into `target` from its position.
     void Extract(std::uint32_t index, TStream& target);
     void Close();
 

@@ -16,6 +16,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,8 +31,9 @@ constexpr mode_t ProgramFileMode = 0755;
 // One file item of the package and where it lands.
 struct TPackageItem {
     std::uint32_t Index = 0;
-    std::u16string Path;
     TPathParts Relative;
+    std::string Target;   // T + the relative path
+    mode_t Mode = DefaultFileMode;
 };
 
 // Folders created for one item, removed again (when still empty) if the item fails.
@@ -88,6 +91,14 @@ private:
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
+bool IsUpdaterItem(const TPathParts& relative) {
+    return relative.size() == 1 && SameTextAscii(relative.front(), UpdaterExeName);
+}
+
+bool IsProgramItem(const TPathParts& relative) {
+    return SameTextAscii(relative.back(), ClientExeName) || IsUpdaterItem(relative);
+}
+
 // The folder parts of the first file item named like the client executable.
 TPathParts FindBaseFolder(const TSevenZipArchive& archive, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -101,54 +112,96 @@ TPathParts FindBaseFolder(const TSevenZipArchive& archive, std::uint32_t count) 
     return {};
 }
 
-// Every file item with its relative path; refuses the package when one would leave T.
-std::vector<TPackageItem> ListFileItems(const TSevenZipArchive& archive, std::uint32_t count, const TPathParts& base) {
+// Every file item with its target and permissions (the archive's own, without set-id
+// bits or write access for others; the two programs are executable even from a
+// package that keeps none). Refuses the package when an item would leave T.
+std::vector<TPackageItem> ListFileItems(const TSevenZipArchive& archive, std::uint32_t count, const TPathParts& base,
+                                        const std::string& stagingDir) {
     std::vector<TPackageItem> items;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (archive.IsFolder(i)) continue;
-        TPackageItem item{i, archive.ItemPath(i), {}};
-        item.Relative = RelativeToBase(SplitItemPath(item.Path), base);
-        if (IsRootedItemPath(item.Path) || !StaysInsideStaging(item.Relative))
-            throw EUpdateError("The package item \"" + Utf16ToUtf8(item.Path) +
-                               "\" would land outside the staging folder");
+        const std::u16string path = archive.ItemPath(i);
+        TPackageItem item;
+        item.Index = i;
+        item.Relative = RelativeToBase(SplitItemPath(path), base);
+        if (IsRootedItemPath(path) || !StaysInsideStaging(item.Relative))
+            throw EUpdateError("The package item \"" + Utf16ToUtf8(path) + "\" would land outside the staging folder");
+        item.Target = stagingDir + JoinPathParts(item.Relative);
+        if (const std::optional<std::uint32_t> kept = archive.ItemPermissions(i))
+            item.Mode = static_cast<mode_t>(*kept & 0755);
+        else if (IsProgramItem(item.Relative))
+            item.Mode = ProgramFileMode;
         items.push_back(std::move(item));
     }
     return items;
 }
 
-bool IsUpdaterItem(const TPathParts& relative) {
-    return relative.size() == 1 && SameTextAscii(relative.front(), UpdaterExeName);
-}
-
-bool IsProgramItem(const TPathParts& relative) {
-    return SameTextAscii(relative.back(), ClientExeName) || IsUpdaterItem(relative);
-}
-
-// The archive's own permissions, without set-id bits or write access for others; the
-// two programs are executable even from a package that keeps no permissions.
-mode_t TargetMode(const TSevenZipArchive& archive, const TPackageItem& item) {
-    if (const std::optional<std::uint32_t> kept = archive.ItemPermissions(item.Index))
-        return static_cast<mode_t>(*kept & 0755);
-    return IsProgramItem(item.Relative) ? ProgramFileMode : DefaultFileMode;
-}
-
-void UnpackItem(TSevenZipArchive& archive, const TPackageItem& item, const std::string& target,
-                const TUpdateReport& report) {
-    TCreatedFolders folders;
-    try {
-        folders.Create(FolderOf(target));
-        TPendingFile pending(target);
-        report(UpdateExtractingFile);
-        {
-            TFileStream out(pending.Name(), TFileStream::Mode::OpenReadWrite);
-            archive.Extract(item.Index, out);
+// The item being unpacked: its folders, the file beside its target and the stream into
+// it. Unless committed, it leaves nothing behind.
+class TUnpackingItem {
+public:
+    TUnpackingItem(const TPackageItem& item, const TUpdateReport& report) : FItem(item) {
+        try {
+            FFolders.Create(FolderOf(item.Target));
+            FFile = std::make_unique<TPendingFile>(item.Target);
+            report(UpdateExtractingFile);
+            FStream = std::make_unique<TFileStream>(FFile->Name(), TFileStream::Mode::OpenReadWrite);
+        } catch (...) {
+            Discard();
+            throw;
         }
-        pending.Commit(TargetMode(archive, item));
-    } catch (...) {
-        folders.RemoveEmpty();
-        throw;
     }
-}
+    ~TUnpackingItem() {
+        if (!FCommitted) Discard();
+    }
+    TUnpackingItem(const TUnpackingItem&) = delete;
+    TUnpackingItem& operator=(const TUnpackingItem&) = delete;
+
+    TStream& Stream() { return *FStream; }
+    void Commit() {
+        FStream.reset();
+        FFile->Commit(FItem.Mode);
+        FCommitted = true;
+    }
+
+private:
+    void Discard() {
+        FStream.reset();
+        FFile.reset();
+        FFolders.RemoveEmpty();
+    }
+
+    const TPackageItem& FItem;
+    TCreatedFolders FFolders;
+    std::unique_ptr<TPendingFile> FFile;
+    std::unique_ptr<TFileStream> FStream;
+    bool FCommitted = false;
+};
+
+// Unpacks the file items below T as the library delivers them.
+class TStagingSink final : public TExtractSink {
+public:
+    TStagingSink(const std::vector<TPackageItem>& items, const TUpdateReport& report) : FReport(report) {
+        for (const TPackageItem& item : items) FItems.emplace(item.Index, &item);
+    }
+
+    TStream& BeginItem(std::uint32_t index) override {
+        FCurrent.reset();
+        FCurrent = std::make_unique<TUnpackingItem>(*FItems.at(index), FReport);
+        return FCurrent->Stream();
+    }
+    void EndItem(std::uint32_t) override {
+        FCurrent->Commit();
+        FCurrent.reset();
+    }
+    // Removes the item in progress after a failure.
+    void Abandon() { FCurrent.reset(); }
+
+private:
+    const TUpdateReport& FReport;
+    std::map<std::uint32_t, const TPackageItem*> FItems;
+    std::unique_ptr<TUnpackingItem> FCurrent;
+};
 
 std::string JoinWithCrLf(const std::vector<std::string>& entries) {
     std::string joined;
@@ -178,18 +231,27 @@ void InstallUpdatePackage(const TUpdateInstallation& installation, const TUpdate
         archive.Open(folders.PackageFile);
         archive.SetPassword(UpdatePackagePassword);
         const std::uint32_t count = archive.ItemCount();
-        const TPathParts base = FindBaseFolder(archive, count);
-        for (const TPackageItem& item : ListFileItems(archive, count, base)) {
-            const std::string target = folders.StagingDir + JoinPathParts(item.Relative);
-            UnpackItem(archive, item, target, report);
-            if (IsUpdaterItem(item.Relative)) {
-                stagedUpdater = target;
-                updaterDestination = folders.ExeDir + Utf16ToUtf8(UpdaterExeName);
-            } else {
-                staged.push_back(target);
-            }
+        const std::vector<TPackageItem> items =
+            ListFileItems(archive, count, FindBaseFolder(archive, count), folders.StagingDir);
+        std::vector<std::uint32_t> indices;
+        for (const TPackageItem& item : items) indices.push_back(item.Index);
+        TStagingSink sink(items, report);
+        try {
+            archive.Extract(indices, sink);
+        } catch (...) {
+            sink.Abandon();
+            throw;
         }
         archive.Close();
+        // In archive order, whatever order the library delivered them in.
+        for (const TPackageItem& item : items) {
+            if (IsUpdaterItem(item.Relative)) {
+                stagedUpdater = item.Target;
+                updaterDestination = folders.ExeDir + Utf16ToUtf8(UpdaterExeName);
+            } else {
+                staged.push_back(item.Target);
+            }
+        }
     }
 
     // The updater's move and attribute, and the clean-up below, are best effort: the
