@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <clocale>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <thread>
 
 namespace {
 const std::string Password = "kotbarrelcrate19990713";
@@ -131,6 +136,62 @@ TEST_F(SevenZipArchiveTest, AFailingTargetFailsTheExtraction) {
     TMemoryStream out;   // the archive is still usable afterwards
     archive.Extract(IndexOf(archive, "a.txt"), out);
     EXPECT_EQ(out.Size(), 11);
+}
+
+namespace {
+// Keeps what arrives and on which threads.
+class TRecordingSink : public TExtractSink {
+public:
+    TStream& BeginItem(std::uint32_t index) override {
+        Order.push_back(index);
+        Threads.insert(std::this_thread::get_id());
+        Current = std::make_unique<TMemoryStream>();
+        return *Current;
+    }
+    void EndItem(std::uint32_t index) override {
+        Contents[index] = std::string(Current->Data().begin(), Current->Data().end());
+        Current.reset();
+    }
+    std::vector<std::uint32_t> Order;
+    std::set<std::thread::id> Threads;
+    std::map<std::uint32_t, std::string> Contents;
+    std::unique_ptr<TMemoryStream> Current;
+};
+}  // namespace
+
+TEST_F(SevenZipArchiveTest, ItemsArriveInOnePassWhateverThreadTheLibraryUses) {
+    for (unsigned i = 0; i < 4; ++i) WriteFileAt(Source() + "large/" + std::to_string(i) + ".txt", VariedText(1 << 20, i));
+    const std::string package = SavePackage(BuildPackage(Source(), "1.0.0.2"));
+    TSevenZipArchive archive(Library());
+    archive.Open(package);
+    archive.SetPassword(Utf8ToUtf16(Password));
+    std::vector<std::uint32_t> files;
+    for (std::uint32_t i = 0; i < archive.ItemCount(); ++i)
+        if (!archive.IsFolder(i)) files.push_back(i);
+
+    TRecordingSink sink;
+    archive.Extract(files, sink);
+    EXPECT_EQ(sink.Order, files);   // ascending: archive order
+    ASSERT_EQ(sink.Contents.size(), files.size());
+    for (const std::uint32_t index : files)
+        EXPECT_EQ(sink.Contents[index], ReadFileAt(Source() + Utf16ToUtf8(archive.ItemPath(index))));
+    std::cout << "callbacks ran on " << sink.Threads.size() << " thread(s)\n";
+}
+
+TEST_F(SevenZipArchiveTest, TheSinksErrorStopsTheExtraction) {
+    const std::string package = SavePackage(BuildPackage(Source(), "1.0.0.2"));
+    TSevenZipArchive archive(Library());
+    archive.Open(package);
+    archive.SetPassword(Utf8ToUtf16(Password));
+    class TRefusingSink : public TRecordingSink {
+    public:
+        void EndItem(std::uint32_t) override { throw std::runtime_error("no room"); }
+    } sink;
+    std::vector<std::uint32_t> files;
+    for (std::uint32_t i = 0; i < archive.ItemCount(); ++i)
+        if (!archive.IsFolder(i)) files.push_back(i);
+    EXPECT_THROW(archive.Extract(files, sink), std::runtime_error);
+    EXPECT_EQ(sink.Order.size(), 1u);
 }
 
 TEST(SevenZipLibraryTest, LoadsOnceAndRefusesWhatIsNotTheLibrary) {

@@ -112,6 +112,18 @@ TEST_F(UpdatePackageTest, UpdaterInASubfolderIsAnOrdinaryFile) {
     EXPECT_EQ(ReadFileAt(ListFile()), ExpectedList(listed));
 }
 
+TEST_F(UpdatePackageTest, ALargePackageUnpacksWhateverThreadTheLibraryUses) {
+    // Big enough for the library to write from a thread of its own; each code 8 then
+    // comes from that thread.
+    WriteFileAt(Source() + "tallowfen", "new client", 0755);
+    for (unsigned i = 0; i < 4; ++i) WriteFileAt(Source() + "data/" + std::to_string(i) + ".txt", VariedText(1 << 20, i));
+    EXPECT_EQ(InstallFromSource(), InstallCodes(5, UpdateHandOver));
+    for (unsigned i = 0; i < 4; ++i) {
+        const std::string name = "data/" + std::to_string(i) + ".txt";
+        EXPECT_EQ(ReadFileAt(StagingDir() + name), ReadFileAt(Source() + name)) << name;
+    }
+}
+
 TEST_F(UpdatePackageTest, TheListIsWrittenAnew) {
     WriteFileAt(Source() + "tallowfen", "new client", 0755);
     WriteFileAt(ListFile(), "/an/older/list\r\n");

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -51,6 +52,20 @@ std::vector<std::string> ListTree(const std::string& folder) {
 int PermissionsOf(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+std::string VariedText(std::size_t bytes, unsigned seed) {
+    static const char* const words[] = {"alpha", "beta", "gamma", "delta", "client", "window", "tile", "搜索"};
+    std::mt19937 random(seed);
+    std::string text;
+    text.reserve(bytes + 16);
+    while (text.size() < bytes) {
+        text += words[random() % 8];
+        text += std::to_string(random() % 100);
+        text += ' ';
+    }
+    text.resize(bytes);
+    return text;
 }
 
 namespace {

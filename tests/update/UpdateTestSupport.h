@@ -30,6 +30,10 @@ std::string ReadFileAt(const std::string& path);
 std::vector<std::string> ListTree(const std::string& folder);
 int PermissionsOf(const std::string& path);
 
+// Text of `bytes` bytes in words that do not repeat in any short pattern: big enough
+// ones make the library decode on threads of its own.
+std::string VariedText(std::size_t bytes, unsigned seed);
+
 // Runs `7z <arguments>` in `folder` (UTF-8 names); fails the test when 7z fails.
 void Run7z(const std::string& folder, const std::vector<std::string>& arguments);
 // The item paths of an archive in archive order, as 7z lists them.
