@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-// Where the items of one extraction go. The library calls it on threads of its own, one
-// item at a time, in the order it decodes the items.
+// Where the items of one extraction go. The library calls it one item at a time, in the
+// order it decodes the items, on the extracting thread or on threads of its own.
 class TExtractSink {
 public:
     virtual ~TExtractSink() = default;
@@ -38,7 +38,7 @@ public:
 
     std::uint32_t ItemCount() const;
     bool IsFolder(std::uint32_t index) const;
-    // The item's path inside the archive, with "/" between its parts.
+    // The item's path inside the archive as the library gives it ("/" between the parts).
     std::u16string ItemPath(std::uint32_t index) const;
     // The POSIX permission bits the archive keeps for the item, when it keeps any.
     std::optional<std::uint32_t> ItemPermissions(std::uint32_t index) const;

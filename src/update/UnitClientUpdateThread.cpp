@@ -94,6 +94,9 @@ void TClientUpdateThread::Execute() {
     } catch (const std::exception& error) {
         WriteLogLine(u"E1", UnicodeToAnsi(Utf8ToUtf16(error.what())));
         Send(UpdateFailed);
+    } catch (...) {
+        WriteLogLine(u"E1", "The update worker failed");
+        Send(UpdateFailed);
     }
     if (client) client->Abort();
 }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+class THttpCli;
+
 // A package download answers with at most this many bytes (in place of the page limit).
 constexpr std::int64_t UpdatePackageBodyLimit = 512LL * 1024 * 1024;
 constexpr const char16_t* UpdateUserAgent =
@@ -48,7 +50,7 @@ protected:
 
 private:
     void Send(LPARAM code) const;
-    void DownloadAndInstall(class THttpCli& client, const std::u16string& description) const;
+    void DownloadAndInstall(THttpCli& client, const std::u16string& description) const;
 
     HWND FObjHandle = 0;
     std::int32_t FStepIndex = 0;

@@ -3,7 +3,10 @@
 #include "UpdateWorkerFixture.h"
 
 #include "DemoUpdate.h"
+#include "ScriptedServer.h"
 #include "common/FunLib.h"
+#include "platform/TextCodec.h"
+#include "settings/UnitGlobalVars.h"
 #include "platform/Files.h"
 #include "update/UpdateCodes.h"
 
@@ -227,6 +230,28 @@ TEST_F(UpdatePackageTest, APackageBeyondThePageLimitInstalls) {
     stored.Level = "-mx=0";
     EXPECT_EQ(InstallFromSource(stored), InstallCodes(2, UpdateHandOver));
     EXPECT_EQ(std::filesystem::file_size(StagingDir() + "data.bin"), 65u << 20);
+}
+
+TEST_F(UpdatePackageTest, APackageReplyThatIsNoErrorButNot200Fails) {
+    WriteFileAt(Source() + "tallowfen", "new client", 0755);
+    const std::string package = BuildPackage(Source(), Announced);
+    TScriptedServer server;
+    server.AddConnection(TScriptedServer::TScript::Reply("HTTP/1.0 206 Partial Content\r\nContent-Length: " +
+                                                        std::to_string(package.size()) + "\r\n\r\n" + package));
+    Serve(Announced);
+    const std::u16string packageUrl = UpdatePackageUrl;
+    UpdatePackageUrl = Utf8ToUtf16(server.Url("/Update/Client.nup"));
+    const TCodes codes = Run(2);
+    UpdatePackageUrl = packageUrl;
+    EXPECT_EQ(codes, (TCodes{UpdateDownloading, UpdateFailed}));
+    EXPECT_FALSE(FileExists(PackageFile()));
+    ASSERT_EQ(server.Received().size(), 1u);
+    EXPECT_NE(server.Received()[0].find("GET /Update/Client.nup HTTP/1.0\r\n"), std::string::npos);
+    EXPECT_NE(server.Received()[0].find("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; WOW64; "
+                                        "Trident/4.0; SLCC2; .NET CLR 2.0.50727; .NET CLR 3.5.30729; .NET CLR "
+                                        "3.0.30729; Media Center PC 6.0; .NET4.0C; .NET4.0E)\r\n"),
+              std::string::npos)
+        << server.Received()[0];
 }
 
 TEST_F(UpdatePackageTest, AStatusOtherThan200Fails) {
