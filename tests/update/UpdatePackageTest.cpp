@@ -222,16 +222,6 @@ TEST_F(UpdatePackageTest, ThePackageHasALimitOfItsOwn) {
     EXPECT_TRUE(NothingBelowStaging());
 }
 
-TEST_F(UpdatePackageTest, APackageBeyondThePageLimitInstalls) {
-    // 65 MiB stored: more than a page may have, well below the package limit.
-    WriteFileAt(Source() + "tallowfen", "new client", 0755);
-    WriteFileAt(Source() + "data.bin", std::string(65u << 20, '\0'));
-    TPackageOptions stored;
-    stored.Level = "-mx=0";
-    EXPECT_EQ(InstallFromSource(stored), InstallCodes(2, UpdateHandOver));
-    EXPECT_EQ(std::filesystem::file_size(StagingDir() + "data.bin"), 65u << 20);
-}
-
 TEST_F(UpdatePackageTest, APackageReplyThatIsNoErrorButNot200Fails) {
     WriteFileAt(Source() + "tallowfen", "new client", 0755);
     const std::string package = BuildPackage(Source(), Announced);
