@@ -1,0 +1,35 @@
+#include "update/UpdatePaths.h"
+
+#include "common/FunLib.h"
+#include "platform/Files.h"
+#include "platform/TextCodec.h"
+#include "settings/UnitGlobalVars.h"
+
+TUpdateFolders UpdateFoldersOf(const std::string& exeDir) {
+    TUpdateFolders folders;
+    folders.ExeDir = exeDir;
+    folders.WorkDir = exeDir + "NU_tmp/";
+    folders.StagingDir = folders.WorkDir + "tmp/";
+    folders.PackageFile = folders.WorkDir + "client.tmp";
+    return folders;
+}
+
+std::string SevenZipDllPathFor(const std::string& exeDir) {
+    const std::string beside = exeDir + "7z.so";
+    return FileExists(beside) ? beside : InstalledSevenZipLibrary;
+}
+
+std::string& UpdaterPath() {
+    static std::string path = GetExeDir() + Utf16ToUtf8(UpdaterExeName);
+    return path;
+}
+
+std::string& SevenZipDllPath() {
+    static std::string path = SevenZipDllPathFor(GetExeDir());
+    return path;
+}
+
+std::string& UpdateListFileName() {
+    static std::string path = GetTempDirectory() + "_NUQ.txt";
+    return path;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The paths of the self-update: the working folders below the client's folder, the
+// updater, the archive library and the list file of staged files.
+#include <string>
+
+// The folders of one client installation.
+struct TUpdateFolders {
+    std::string ExeDir;        // E: the client's folder, with a trailing "/"
+    std::string WorkDir;       // R: E + "NU_tmp/", holds the downloaded package
+    std::string StagingDir;    // T: R + "tmp/", the unpacked files
+    std::string PackageFile;   // R + "client.tmp"
+};
+TUpdateFolders UpdateFoldersOf(const std::string& exeDir);
+
+// The library that unpacks update packages: "7z.so" beside the executable when one is
+// there, else the one the p7zip-full package installs.
+std::string SevenZipDllPathFor(const std::string& exeDir);
+constexpr const char* InstalledSevenZipLibrary = "/usr/lib/p7zip/7z.so";
+
+// Fixed on first use for the running executable and kept until exit; callers may
+// point them elsewhere (tests do) before an update starts.
+std::string& UpdaterPath();          // E + UpdaterExeName
+std::string& SevenZipDllPath();      // SevenZipDllPathFor(E)
+std::string& UpdateListFileName();   // GetTempDirectory() + "_NUQ.txt"
