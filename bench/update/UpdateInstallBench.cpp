@@ -7,6 +7,7 @@
 //       for every item (one round only: it takes tens of seconds).
 #include "update/SevenZipArchive.h"
 #include "update/UpdateInstall.h"
+#include "settings/UnitGlobalVars.h"
 #include "update/UpdatePaths.h"
 #include "platform/Streams.h"
 #include "platform/TextCodec.h"
@@ -70,7 +71,7 @@ double Install(const std::string& root, const std::string& package) {
     const TUpdateFolders folders = UpdateFoldersOf(client);
     fs::create_directories(folders.StagingDir);
     fs::copy_file(package, folders.PackageFile);
-    TUpdateInstallation installation{Utf8ToUtf16(Version), folders, InstalledSevenZipLibrary, root + "_NUQ.txt"};
+    TUpdateInstallation installation{Utf8ToUtf16(Version), folders, SevenZipSystemLibrary, root + "_NUQ.txt"};
     int files = 0;
     const auto start = std::chrono::steady_clock::now();
     InstallUpdatePackage(installation, [&files](LPARAM code) { files += code == 8; });
@@ -91,7 +92,7 @@ double SevenZipCommand(const std::string& root, const std::string& package) {
 }
 
 double ItemByItem(const std::string& package) {
-    TSevenZipArchive archive(TSevenZipLibrary::Load(InstalledSevenZipLibrary));
+    TSevenZipArchive archive(TSevenZipLibrary::Load(SevenZipSystemLibrary));
     archive.Open(package);
     archive.SetPassword(Utf8ToUtf16(Password));
     const auto start = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 #include "cli/CliWindow.h"
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
+#include "settings/UnitGlobalVars.h"
 #include "update/UnitClientUpdateThread.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateRelaunch.h"
@@ -34,6 +35,8 @@ int RunUpdate(const std::vector<std::string>& args) {
     const std::set<LPARAM> lastCodes = check ? std::set<LPARAM>{UpdateNothingToDo, UpdateFailed, UpdateAvailable}
                                              : std::set<LPARAM>{UpdateNothingToDo, UpdateFailed, UpdateHandOver};
 
+    // The tool's own start-up settles the archive library as the window's creation does.
+    SevenZipDllPath = SevenZipLibraryPath(GetExeDir());
     TCliWindow window;
     StartClientUpdateThread(window.Handle(), check ? 1 : 2);
     for (;;) {

@@ -119,7 +119,7 @@ void TClientUpdateThread::DownloadAndInstall(THttpCli& client, const std::u16str
     TUpdateInstallation installation;
     installation.Version = description;
     installation.Folders = folders;
-    installation.SevenZipLibrary = SevenZipDllPath();
+    installation.SevenZipLibrary = SevenZipDllPath;
     installation.ListFileName = UpdateListFileName();
     InstallUpdatePackage(installation, [this](LPARAM code) { Send(code); });
 }

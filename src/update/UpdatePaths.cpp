@@ -14,18 +14,8 @@ TUpdateFolders UpdateFoldersOf(const std::string& exeDir) {
     return folders;
 }
 
-std::string SevenZipDllPathFor(const std::string& exeDir) {
-    const std::string beside = exeDir + "7z.so";
-    return FileExists(beside) ? beside : InstalledSevenZipLibrary;
-}
-
 std::string& UpdaterPath() {
     static std::string path = GetExeDir() + Utf16ToUtf8(UpdaterExeName);
-    return path;
-}
-
-std::string& SevenZipDllPath() {
-    static std::string path = SevenZipDllPathFor(GetExeDir());
     return path;
 }
 

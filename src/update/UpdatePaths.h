@@ -12,13 +12,8 @@ struct TUpdateFolders {
 };
 TUpdateFolders UpdateFoldersOf(const std::string& exeDir);
 
-// The library that unpacks update packages: "7z.so" beside the executable when one is
-// there, else the one the p7zip-full package installs.
-std::string SevenZipDllPathFor(const std::string& exeDir);
-constexpr const char* InstalledSevenZipLibrary = "/usr/lib/p7zip/7z.so";
-
 // Fixed on first use for the running executable and kept until exit; callers may
-// point them elsewhere (tests do) before an update starts.
+// point them elsewhere (tests do) before an update starts. The archive library is the
+// setting SevenZipDllPath, settled at start-up.
 std::string& UpdaterPath();          // E + UpdaterExeName
-std::string& SevenZipDllPath();      // SevenZipDllPathFor(E)
 std::string& UpdateListFileName();   // GetTempDirectory() + "_NUQ.txt"

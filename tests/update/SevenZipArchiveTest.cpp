@@ -3,6 +3,7 @@
 #include "platform/Streams.h"
 #include "platform/TextCodec.h"
 #include "update/SevenZipArchive.h"
+#include "settings/UnitGlobalVars.h"
 #include "update/UpdatePaths.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
         WriteFileAt(path, bytes);
         return path;
     }
-    static const TSevenZipLibrary& Library() { return TSevenZipLibrary::Load(InstalledSevenZipLibrary); }
+    static const TSevenZipLibrary& Library() { return TSevenZipLibrary::Load(SevenZipSystemLibrary); }
     std::uint32_t IndexOf(const TSevenZipArchive& archive, const std::string& path) const {
         for (std::uint32_t i = 0; i < archive.ItemCount(); ++i)
             if (Utf16ToUtf8(archive.ItemPath(i)) == path) return i;
@@ -195,8 +196,8 @@ TEST_F(SevenZipArchiveTest, TheSinksErrorStopsTheExtraction) {
 }
 
 TEST(SevenZipLibraryTest, LoadsOnceAndRefusesWhatIsNotTheLibrary) {
-    const TSevenZipLibrary& library = TSevenZipLibrary::Load(InstalledSevenZipLibrary);
-    EXPECT_EQ(&TSevenZipLibrary::Load(InstalledSevenZipLibrary), &library);
+    const TSevenZipLibrary& library = TSevenZipLibrary::Load(SevenZipSystemLibrary);
+    EXPECT_EQ(&TSevenZipLibrary::Load(SevenZipSystemLibrary), &library);
     EXPECT_THROW(TSevenZipLibrary::Load("/nonexistent/7z.so"), ESevenZipError);
     EXPECT_THROW(TSevenZipLibrary::Load(TALLOWFEN_PLAIN_LIBRARY), ESevenZipError);   // lacks the exports
 }

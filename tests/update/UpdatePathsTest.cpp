@@ -18,17 +18,9 @@ TEST(UpdatePathsTest, WorkingFoldersLieBelowTheClientFolder) {
     EXPECT_EQ(folders.PackageFile, "/opt/client/NU_tmp/client.tmp");
 }
 
-TEST(UpdatePathsTest, ArchiveLibraryBesideTheExecutableWins) {
-    const TScratchFolder scratch;
-    EXPECT_EQ(SevenZipDllPathFor(scratch.Path()), "/usr/lib/p7zip/7z.so");
-    WriteFileAt(scratch.Path() + "7z.so", "library");
-    EXPECT_EQ(SevenZipDllPathFor(scratch.Path()), scratch.Path() + "7z.so");
-}
-
 TEST(UpdatePathsTest, FixedPathsFollowTheRunningExecutable) {
     EXPECT_EQ(UpdaterPath(), GetExeDir() + "nau");
     EXPECT_EQ(UpdateListFileName(), GetTempDirectory() + "_NUQ.txt");
-    EXPECT_EQ(SevenZipDllPath(), SevenZipDllPathFor(GetExeDir()));
 }
 
 TEST(UpdatePathsTest, UpdaterCommandLineIsNotQuoted) {

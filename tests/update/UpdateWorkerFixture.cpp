@@ -1,5 +1,6 @@
 #include "UpdateWorkerFixture.h"
 
+#include "platform/Files.h"
 #include "platform/TextCodec.h"
 #include "settings/UnitGlobalVars.h"
 #include "update/UpdateCodes.h"
@@ -30,6 +31,7 @@ void UpdateWorkerFixture::TearDownTestSuite() {
 void UpdateWorkerFixture::SetUp() {
     std::filesystem::create_directories(ClientDir());
     UpdateListFileName() = ListFile();
+    SevenZipDllPath = SevenZipLibraryPath(GetExeDir());   // as the window's start-up settles it
 }
 
 void UpdateWorkerFixture::Serve(std::optional<std::string> description, std::optional<std::string> package) {
