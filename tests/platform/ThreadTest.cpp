@@ -107,10 +107,16 @@ class TBlockedThread : public TThread {
 public:
     explicit TBlockedThread(std::atomic<bool>& release, bool deleteItself = false)
         : FRelease(release), FDeleteItself(deleteItself) {}
+    void WaitUntilRunning() const
+    {
+        while (!FRunning)
+            std::this_thread::yield();
+    }
 
 protected:
     void Execute() override
     {
+        FRunning = true;
         while (!FRelease)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (FDeleteItself)
@@ -120,6 +126,7 @@ protected:
 private:
     std::atomic<bool>& FRelease;
     bool FDeleteItself;
+    std::atomic<bool> FRunning{false};
 };
 
 // Deleting a running thread that does not free itself would let Execute use the
@@ -132,6 +139,7 @@ TEST(ThreadDeathTest, DeletingARunningThreadEndsTheProgram)
             std::atomic<bool> release{false};
             auto* thread = new TBlockedThread(release);
             thread->Resume();
+            thread->WaitUntilRunning();
             delete thread;
         },
         "TThread: a running thread was deleted");
