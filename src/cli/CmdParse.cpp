@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -57,14 +58,18 @@ public:
         FEntries.reserve(static_cast<std::size_t>(tags.Count()));
         for (int i = 0; i < tags.Count(); ++i)
             FEntries.emplace_back(tags[i], i);
-        std::sort(FEntries.begin(), FEntries.end());
+        std::sort(FEntries.begin(), FEntries.end(), ByAddress);
     }
     int IndexOf(const TclHtmlTag* tag) const {
-        const auto it = std::lower_bound(FEntries.begin(), FEntries.end(), std::make_pair(tag, 0));
+        const auto it = std::lower_bound(FEntries.begin(), FEntries.end(), std::make_pair(tag, 0), ByAddress);
         return it != FEntries.end() && it->first == tag ? it->second : -1;
     }
 
 private:
+    static bool ByAddress(const std::pair<const TclHtmlTag*, int>& a, const std::pair<const TclHtmlTag*, int>& b) {
+        return std::less<const TclHtmlTag*>()(a.first, b.first);
+    }
+
     std::vector<std::pair<const TclHtmlTag*, int>> FEntries;
 };
 
