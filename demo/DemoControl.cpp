@@ -7,12 +7,85 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <climits>
+#include <filesystem>
 #include <functional>
+#include <set>
 
 namespace {
 
 using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+// A request the services understand but refuse to carry out.
+class EDemoForbidden : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A whole number in range; a fraction, a float such as 1e300 or text is malformed.
+long long WholeNumber(const json& value, const std::string& name, long long least, long long most)
+{
+    const bool inRange = value.is_number_integer() &&
+                         (value.is_number_unsigned() ? value.get<unsigned long long>() <= static_cast<unsigned long long>(most)
+                                                     : value.get<long long>() >= least && value.get<long long>() <= most);
+    if (!inRange)
+        throw Exception("\"" + name + "\" must be a whole number from " + std::to_string(least) + " to " +
+                        std::to_string(most));
+    return value.get<long long>();
+}
+
+std::set<int> ItemNumbers(const json& body)
+{
+    std::set<int> items;
+    if (!body.contains("items")) return items;
+    const json& list = body["items"];
+    if (!list.is_array()) throw Exception("\"items\" must be a list of whole numbers");
+    for (const json& item : list) items.insert(static_cast<int>(WholeNumber(item, "items", INT_MIN, INT_MAX)));
+    return items;
+}
+
+// The folder to pack, resolved (links included), when it lies below the root.
+std::string PackageFolder(const std::string& requested, const std::string& packageRoot)
+{
+    if (packageRoot.empty())
+        throw EDemoForbidden("packages come from the command line only; start the services with "
+                             "--package-root DIR to pack folders below DIR");
+    std::error_code folderError, rootError;
+    const fs::path folder = fs::weakly_canonical(requested, folderError);
+    const fs::path root = fs::canonical(packageRoot, rootError);
+    if (folderError || rootError ||
+        std::mismatch(root.begin(), root.end(), folder.begin(), folder.end()).first != root.end())
+        throw EDemoForbidden("\"" + requested + "\" is not below the package root " + packageRoot);
+    return folder.string();
+}
+
+bool IsLoopbackHost(std::string_view host, int port)
+{
+    const std::string withPort = ":" + std::to_string(port);
+    for (const std::string_view name : {"127.0.0.1", "localhost"}) {
+        if (host.size() < name.size()) continue;
+        std::string start(host.substr(0, name.size()));
+        for (char& c : start) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (start != name) continue;
+        const std::string_view rest = host.substr(name.size());
+        if (rest == withPort || (rest.empty() && port == 80)) return true;
+    }
+    return false;
+}
+
+bool IsJsonType(std::string_view type)
+{
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+    while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+    std::string lower(type);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "application/json";
+}
 
 // Received bodies may hold any bytes: never let one of them break the reply.
 std::string Dump(const json& value)
@@ -35,6 +108,9 @@ void WithBody(const httplib::Request& req, httplib::Response& res, const std::fu
     } catch (const json::exception& error) {
         res.status = 400;
         Reply(res, {{"error", error.what()}});
+    } catch (const EDemoForbidden& error) {
+        res.status = 403;
+        Reply(res, {{"error", error.Message()}});
     } catch (const Exception& error) {
         res.status = 400;
         Reply(res, {{"error", error.Message()}});
@@ -60,14 +136,31 @@ json StateJson(const TDemoState& state)
 
 } // namespace
 
-void RegisterControlHandlers(httplib::Server& server, TDemoState& state, const std::string& packagePassword)
+bool DemoAdmitControlRequest(const httplib::Request& req, int port, httplib::Response& res)
+{
+    if (!IsLoopbackHost(req.get_header_value("Host"), port)) {
+        res.status = 403;
+        Reply(res, {{"error", "control requests only with the Host 127.0.0.1:" + std::to_string(port) +
+                                  " or localhost:" + std::to_string(port)}});
+        return false;
+    }
+    if (req.method != "GET" && req.method != "HEAD" && !IsJsonType(req.get_header_value("Content-Type"))) {
+        res.status = 415;
+        Reply(res, {{"error", "control requests carry application/json"}});
+        return false;
+    }
+    return true;
+}
+
+void RegisterControlHandlers(httplib::Server& server, TDemoState& state, const std::string& packagePassword,
+                             const std::string& packageRoot)
 {
     server.Get("/_control/state", [&state](const httplib::Request&, httplib::Response& res) {
         Reply(res, StateJson(state));
     });
     server.Post("/_control/latency", [&state](const httplib::Request& req, httplib::Response& res) {
         WithBody(req, res, [&state](const json& body) {
-            state.SetLatency(std::chrono::milliseconds(body.at("ms").get<long long>()));
+            state.SetLatency(std::chrono::milliseconds(WholeNumber(body.at("ms"), "ms", LLONG_MIN, LLONG_MAX)));
             return StateJson(state);
         });
     });
@@ -79,12 +172,13 @@ void RegisterControlHandlers(httplib::Server& server, TDemoState& state, const s
     });
     server.Post("/_control/overload", [&state](const httplib::Request& req, httplib::Response& res) {
         WithBody(req, res, [&state](const json& body) {
-            state.SetOverload(body.value("items", std::set<int>()), body.value("rate", 0.0));
+            state.SetOverload(ItemNumbers(body), body.value("rate", 0.0));
             return StateJson(state);
         });
     });
-    server.Post("/_control/update", [&state, packagePassword](const httplib::Request& req, httplib::Response& res) {
-        WithBody(req, res, [&state, &packagePassword](const json& body) {
+    server.Post("/_control/update", [&state, packagePassword, packageRoot](const httplib::Request& req,
+                                                                          httplib::Response& res) {
+        WithBody(req, res, [&state, &packagePassword, &packageRoot](const json& body) {
             TDemoUpdateFiles files = state.UpdateFiles();
             if (body.contains("version"))
                 files.VersionText = body["version"].is_null() ? std::nullopt
@@ -93,8 +187,9 @@ void RegisterControlHandlers(httplib::Server& server, TDemoState& state, const s
             if (body.contains("packageDir")) {
                 const std::string trailerVersion =
                     body.value("packageVersion", files.VersionText.value_or(std::string()));
-                files.Package = std::make_shared<const std::string>(BuildUpdatePackage(
-                    body["packageDir"].get<std::string>(), trailerVersion, body.value("password", packagePassword)));
+                const std::string folder = PackageFolder(body["packageDir"].get<std::string>(), packageRoot);
+                files.Package = std::make_shared<const std::string>(
+                    BuildUpdatePackage(folder, trailerVersion, body.value("password", packagePassword)));
             }
             state.SetUpdateFiles(std::move(files));
             return StateJson(state);

@@ -3,6 +3,7 @@
 #include "DemoAccount.h"
 #include "DemoControl.h"
 #include "DemoForum.h"
+#include "DemoHttpServer.h"
 #include "DemoUpdate.h"
 #include "platform/Exception.h"
 
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <filesystem>
 
 const std::vector<std::pair<std::string, std::string>> DemoDefaultAccounts = {
     {"demo", "demo123"},
@@ -18,7 +20,7 @@ const std::vector<std::pair<std::string, std::string>> DemoDefaultAccounts = {
 const char* const DemoDefaultVersionText = TALLOWFEN_DEMO_VERSION_TEXT;
 
 struct TDemoServices::TService {
-    httplib::Server Server;
+    TDemoHttpServer Server;
     std::thread Thread;
     std::atomic<bool> Ended{false};
 };
@@ -36,6 +38,12 @@ std::string TDemoRoots::Json() const
 TDemoServices::TDemoServices(const TDemoOptions& options)
     : FCatalogue(options.CatalogueSize), FPackagePassword(options.PackagePassword)
 {
+    if (!options.PackageRoot.empty()) {
+        std::error_code error;
+        FPackageRoot = std::filesystem::canonical(options.PackageRoot, error).string();
+        if (error || !std::filesystem::is_directory(FPackageRoot))
+            throw Exception("the package root " + options.PackageRoot + " is no folder");
+    }
     FState.SetLatency(options.Latency);
     FState.SetRedirectKeyword(options.RedirectKeyword);
     FState.SetOverload(options.OverloadItems, options.OverloadRate);
@@ -84,13 +92,16 @@ std::string TDemoServices::Serve(int port, const std::function<void(httplib::Ser
         throw Exception("cannot bind 127.0.0.1:" + std::to_string(port));
     }
     const std::string root = "http://127.0.0.1:" + std::to_string(port);
-    server.set_payload_max_length(1 << 20);   // no request of the client comes near; a flood must not fill memory
-    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-        if (req.path.rfind("/_control/", 0) != 0) FState.WaitLatency();
-        return httplib::Server::HandlerResponse::Unhandled;
+    server.set_pre_routing_handler([this, port](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.rfind("/_control/", 0) != 0) {
+            FState.WaitLatency();
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        return DemoAdmitControlRequest(req, port, res) ? httplib::Server::HandlerResponse::Unhandled
+                                                       : httplib::Server::HandlerResponse::Handled;
     });
     install(server, root);
-    RegisterControlHandlers(server, FState, FPackagePassword);
+    RegisterControlHandlers(server, FState, FPackagePassword, FPackageRoot);
 
     TService* raw = service.get();
     service->Thread = std::thread([raw] {

@@ -32,6 +32,8 @@ struct TDemoOptions {
     double OverloadRate = 0.0;
     std::optional<std::string> VersionText = std::string(DemoDefaultVersionText);
     std::string PackageDir;                     // empty: no package (404)
+    // Folders the control path may pack lie below it; empty: none.
+    std::string PackageRoot;
     std::optional<std::string> PackageVersion;  // the trailer's text; the description's when unset
     std::string PackagePassword = DemoDefaultPackagePassword;
     std::vector<std::pair<std::string, std::string>> Accounts = DemoDefaultAccounts;
@@ -67,12 +69,15 @@ public:
 private:
     struct TService;
     // Binds, lets `install` add the handlers once the root is known, and serves.
+    // Requests are bounded (see DemoHttpServer.h); the control paths take only local,
+    // JSON requests (see DemoControl.h).
     std::string Serve(int port, const std::function<void(httplib::Server&, const std::string&)>& install);
 
     TDemoState FState;
     TDemoCatalogue FCatalogue;
     std::unique_ptr<TDemoSitePages> FSitePages;
     std::string FPackagePassword;
+    std::string FPackageRoot;
     std::vector<std::unique_ptr<TService>> FServices;
     TDemoRoots FRoots;
 };

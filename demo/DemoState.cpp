@@ -5,13 +5,25 @@
 
 namespace {
 
-// A long-running demo keeps only the latest of what it received.
-constexpr std::size_t MaxKeptRecords = 10000;
-
-template <typename T> void KeepLatest(std::vector<T>& records)
+std::size_t BytesOf(const TDemoLoginAttempt& attempt)
 {
-    if (records.size() > MaxKeptRecords)
-        records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(records.size() - MaxKeptRecords));
+    return attempt.UserName.size() + attempt.Password.size() + attempt.Body.size();
+}
+
+std::size_t BytesOf(const TDemoStatisticsRecord& record)
+{
+    return record.AppName.size() + record.TongjiType.size() + record.Body.size();
+}
+
+// A long-running demo keeps only the latest of what it received, by count and by
+// bytes; the newest always stays. `bytes` is the total of what `records` holds.
+template <typename T> void KeepLatest(std::vector<T>& records, std::size_t& bytes)
+{
+    std::size_t drop = 0;
+    while (records.size() - drop > 1 &&
+           (records.size() - drop > DemoMaxKeptRecords || bytes > DemoMaxKeptBytes))
+        bytes -= BytesOf(records[drop++]);
+    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 } // namespace
@@ -123,8 +135,9 @@ bool TDemoState::CheckAccount(const std::string& userName, const std::string& pa
 void TDemoState::AddLoginAttempt(TDemoLoginAttempt attempt)
 {
     std::lock_guard lock(FLock);
+    FLoginBytes += BytesOf(attempt);
     FLoginAttempts.push_back(std::move(attempt));
-    KeepLatest(FLoginAttempts);
+    KeepLatest(FLoginAttempts, FLoginBytes);
 }
 
 std::vector<TDemoLoginAttempt> TDemoState::LoginAttempts() const
@@ -136,8 +149,9 @@ std::vector<TDemoLoginAttempt> TDemoState::LoginAttempts() const
 void TDemoState::AddStatisticsRecord(TDemoStatisticsRecord record)
 {
     std::lock_guard lock(FLock);
+    FStatisticsBytes += BytesOf(record);
     FStatisticsRecords.push_back(std::move(record));
-    KeepLatest(FStatisticsRecords);
+    KeepLatest(FStatisticsRecords, FStatisticsBytes);
 }
 
 std::vector<TDemoStatisticsRecord> TDemoState::StatisticsRecords() const
@@ -151,4 +165,6 @@ void TDemoState::ClearReceived()
     std::lock_guard lock(FLock);
     FLoginAttempts.clear();
     FStatisticsRecords.clear();
+    FLoginBytes = 0;
+    FStatisticsBytes = 0;
 }

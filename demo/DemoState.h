@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+// What the services keep of the login attempts and of the statistics records each:
+// the latest, at most this many and this many bytes of text (the newest always).
+inline constexpr std::size_t DemoMaxKeptRecords = 10000;
+inline constexpr std::size_t DemoMaxKeptBytes = 16 << 20;
+
 // The demo server's own package password; the client carries the same one.
 inline constexpr const char* DemoDefaultPackagePassword = "kotbarrelcrate19990713";
 
@@ -85,5 +90,7 @@ private:
     TDemoUpdateFiles FUpdateFiles;
     std::map<std::string, std::string> FAccounts;
     std::vector<TDemoLoginAttempt> FLoginAttempts;
+    std::size_t FLoginBytes = 0;
     std::vector<TDemoStatisticsRecord> FStatisticsRecords;
+    std::size_t FStatisticsBytes = 0;
 };

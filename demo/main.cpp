@@ -30,6 +30,7 @@ const char* const Usage =
     "  --version-text TEXT       the update description (default: the client's own version)\n"
     "  --no-version              the update description answers 404\n"
     "  --package-dir DIR         serve a package built from DIR\n"
+    "  --package-root DIR        let /_control/update pack folders below DIR (default: none)\n"
     "  --package-version TEXT    the package trailer's version (default: the description)\n"
     "  --package-password TEXT   the package password\n"
     "  --account NAME:PASSWORD   one more account the login accepts (repeatable)\n"
@@ -95,7 +96,9 @@ TArguments ParseArguments(int argc, char** argv)
             std::size_t start = 0;
             while (start <= list.size()) {
                 const std::size_t comma = std::min(list.find(',', start), list.size());
-                options.OverloadItems.insert(static_cast<int>(Number(option, list.substr(start, comma - start))));
+                const long long item = Number(option, list.substr(start, comma - start));
+                if (item < 0 || item > 1000000) throw TUsageError("--overload-items takes numbers from 0 to 1000000");
+                options.OverloadItems.insert(static_cast<int>(item));
                 start = comma + 1;
             }
         } else if (option == "--overload-rate") {
@@ -116,6 +119,8 @@ TArguments ParseArguments(int argc, char** argv)
             options.VersionText.reset();
         } else if (option == "--package-dir") {
             options.PackageDir = value();
+        } else if (option == "--package-root") {
+            options.PackageRoot = value();
         } else if (option == "--package-version") {
             options.PackageVersion = value();
         } else if (option == "--package-password") {

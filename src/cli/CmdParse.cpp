@@ -2,24 +2,23 @@
 // maintainer sees which tables, cells and links the scraping will meet when the site
 // changes its markup.
 #include "cli/CliCommand.h"
+#include "cli/JsonStreamWriter.h"
 #include "html/HtmlParser.h"
 #include "platform/TextCodec.h"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
 constexpr int ParseInputFailed = 3;
-
-using TJson = nlohmann::ordered_json;
 
 int RunParse(const std::vector<std::string>& args);
 
@@ -51,85 +50,146 @@ const char* ClassName(const TclHtmlTag* tag) {
     return "tag";
 }
 
-TJson Dump(const TclHtmlParser& parser) {
-    std::unordered_map<const TclHtmlTag*, int> indexes;
-    for (int i = 0; i < parser.Tags().Count(); ++i)
-        indexes.emplace(parser.Tags()[i], i);
-    const auto indexOf = [&indexes](const TclHtmlTag* tag) {
-        const auto it = indexes.find(tag);
-        return it == indexes.end() ? -1 : it->second;
-    };
-    const auto indexList = [&indexOf](const TclHtmlTagList& list) {
-        TJson out = TJson::array();
-        for (const TclHtmlTag* tag : list)
-            out.push_back(indexOf(tag));
-        return out;
-    };
-    const auto text = [](std::u16string_view value) { return Utf16ToUtf8(value); };
+// Finds a tag's place in the parser's list. A sorted table of addresses takes a
+// third of the memory of a hash map, which counts with millions of tags.
+class TTagIndexes {
+public:
+    explicit TTagIndexes(const TclHtmlTagList& tags) {
+        FEntries.reserve(static_cast<std::size_t>(tags.Count()));
+        for (int i = 0; i < tags.Count(); ++i)
+            FEntries.emplace_back(tags[i], i);
+        std::sort(FEntries.begin(), FEntries.end(), ByAddress);
+    }
+    int IndexOf(const TclHtmlTag* tag) const {
+        const auto it = std::lower_bound(FEntries.begin(), FEntries.end(), std::make_pair(tag, 0), ByAddress);
+        return it != FEntries.end() && it->first == tag ? it->second : -1;
+    }
 
-    TJson tags = TJson::array();
+private:
+    static bool ByAddress(const std::pair<const TclHtmlTag*, int>& a, const std::pair<const TclHtmlTag*, int>& b) {
+        return std::less<const TclHtmlTag*>()(a.first, b.first);
+    }
+
+    std::vector<std::pair<const TclHtmlTag*, int>> FEntries;
+};
+
+// The document goes out while it is walked: built whole as a tree first, it took ten
+// times the memory of the parser itself on big pages.
+void Dump(const TclHtmlParser& parser, TJsonStreamWriter& out) {
+    const TTagIndexes indexes(parser.Tags());
+    const auto indexOf = [&indexes](const TclHtmlTag* tag) { return indexes.IndexOf(tag); };
+    const auto indexList = [&](const TclHtmlTagList& list) {
+        out.BeginArray();
+        for (const TclHtmlTag* tag : list)
+            out.Integer(indexOf(tag));
+        out.EndArray();
+    };
+    const auto text = [&out](std::string_view key, std::u16string_view value) {
+        out.Key(key);
+        out.String(Utf16ToUtf8(value));
+    };
+    const auto integer = [&out](std::string_view key, std::int64_t value) {
+        out.Key(key);
+        out.Integer(value);
+    };
+
+    out.BeginObject();
+    out.Key("tags");
+    out.BeginArray();
     for (const TclHtmlTag* tag : parser.Tags()) {
-        TJson attributes = TJson::array();
+        out.BeginObject();
+        text("name", tag->Name());
+        out.Key("isText");
+        out.Boolean(tag->IsText());
+        out.Key("isClosing");
+        out.Boolean(tag->IsClosingTag());
+        text("source", tag->TagSource());
+        text("text", tag->Text());
+        integer("pos", tag->InnerTextPos());
+        integer("owner", tag->Owner() != nullptr ? indexOf(tag->Owner()) : -1);
+        out.Key("class");
+        out.String(ClassName(tag));
+        out.Key("attrs");
+        out.BeginArray();
         for (int k = 0; k < tag->AttributeCount(); ++k) {
             const TclHtmlAttribute* attribute = tag->Attributes(k);
-            attributes.push_back(TJson{{"name", text(attribute->Name())},
-                                       {"value", text(attribute->Value())},
-                                       {"pos", attribute->InnerTextPos()}});
+            out.BeginObject();
+            text("name", attribute->Name());
+            text("value", attribute->Value());
+            integer("pos", attribute->InnerTextPos());
+            out.EndObject();
         }
-        tags.push_back(TJson{{"name", text(tag->Name())},
-                             {"isText", tag->IsText()},
-                             {"isClosing", tag->IsClosingTag()},
-                             {"source", text(tag->TagSource())},
-                             {"text", text(tag->Text())},
-                             {"pos", tag->InnerTextPos()},
-                             {"owner", tag->Owner() != nullptr ? indexOf(tag->Owner()) : -1},
-                             {"class", ClassName(tag)},
-                             {"attrs", std::move(attributes)}});
+        out.EndArray();
+        out.EndObject();
     }
+    out.EndArray();
 
-    TJson tables = TJson::array();
+    out.Key("tables");
+    out.BeginArray();
     for (int t = 0; t < parser.Tables().Count(); ++t) {
         const TclHtmlTable* table = parser.Tables()[t];
-        TJson rows = TJson::array();
+        out.BeginObject();
+        integer("tag", indexOf(table));
+        out.Key("rows");
+        out.BeginArray();
         for (int r = 0; r < table->Rows().Count(); ++r) {
             const TclHtmlTableRow* row = table->Rows()[r];
-            TJson cells = TJson::array();
+            out.BeginObject();
+            integer("tag", indexOf(row));
+            out.Key("cells");
+            out.BeginArray();
             for (int c = 0; c < row->Cells().Count(); ++c) {
                 const TclHtmlTableCell* cell = row->Cells()[c];
-                cells.push_back(TJson{{"tag", indexOf(cell)}, {"tags", indexList(cell->Tags())}});
+                out.BeginObject();
+                integer("tag", indexOf(cell));
+                out.Key("tags");
+                indexList(cell->Tags());
+                out.EndObject();
             }
-            rows.push_back(TJson{{"tag", indexOf(row)}, {"cells", std::move(cells)}});
+            out.EndArray();
+            out.EndObject();
         }
-        tables.push_back(TJson{{"tag", indexOf(table)}, {"rows", std::move(rows)}});
+        out.EndArray();
+        out.EndObject();
     }
+    out.EndArray();
 
-    TJson links = TJson::array();
+    out.Key("links");
+    out.BeginArray();
     for (int l = 0; l < parser.Links().Count(); ++l) {
         const TclHtmlLink* link = parser.Links()[l];
-        links.push_back(TJson{{"tag", indexOf(link)},
-                              {"tags", indexList(link->Tags())},
-                              {"linkText", text(link->LinkText())}});
+        out.BeginObject();
+        integer("tag", indexOf(link));
+        out.Key("tags");
+        indexList(link->Tags());
+        text("linkText", link->LinkText());
+        out.EndObject();
     }
+    out.EndArray();
 
-    TJson forms = TJson::array();
+    out.Key("forms");
+    out.BeginArray();
     for (int f = 0; f < parser.Forms().Count(); ++f) {
         const TclHtmlForm* form = parser.Forms()[f];
-        forms.push_back(TJson{{"tag", indexOf(form)}, {"controls", indexList(form->Controls())}});
+        out.BeginObject();
+        integer("tag", indexOf(form));
+        out.Key("controls");
+        indexList(form->Controls());
+        out.EndObject();
     }
+    out.EndArray();
 
-    TJson out;
-    out["tags"] = std::move(tags);
-    out["tables"] = std::move(tables);
-    out["links"] = std::move(links);
-    out["forms"] = std::move(forms);
-    out["images"] = indexList(parser.Images());
-    out["frames"] = indexList(parser.Frames());
-    out["metaTags"] = indexList(parser.MetaTags());
-    out["title"] = text(parser.Title());
-    out["author"] = text(parser.Author());
-    out["description"] = text(parser.Description());
-    out["keywords"] = text(parser.Keywords());
-    return out;
+    out.Key("images");
+    indexList(parser.Images());
+    out.Key("frames");
+    indexList(parser.Frames());
+    out.Key("metaTags");
+    indexList(parser.MetaTags());
+    text("title", parser.Title());
+    text("author", parser.Author());
+    text("description", parser.Description());
+    text("keywords", parser.Keywords());
+    out.EndObject();
 }
 
 std::optional<std::string> ReadInput(const std::string& file) {
@@ -176,16 +236,21 @@ int RunParse(const std::vector<std::string>& args) {
     if (!file)
         return CliUsage(ParseCommand);
 
-    const std::optional<std::string> bytes = ReadInput(*file);
+    std::optional<std::string> bytes = ReadInput(*file);
     if (!bytes) {
         std::cerr << "tallowfen-cli parse: cannot read \"" << *file << "\"\n";
         return ParseInputFailed;
     }
+    std::u16string page = Utf8ToUtf16(*bytes);
+    bytes.reset();   // the parser keeps the page; the bytes would only add to the peak
     TclHtmlParser parser;
     parser.SetParseMethod(method);
     parser.SetIncludeClosingTags(closingTags);
-    parser.Parse(Utf8ToUtf16(*bytes));
-    std::cout << Dump(parser).dump(2) << "\n";
+    parser.Parse(std::move(page));
+    TJsonStreamWriter out(std::cout);
+    Dump(parser, out);
+    out.Flush();
+    std::cout << "\n";
     std::cout.flush();
     return std::cout ? 0 : ParseInputFailed;
 }

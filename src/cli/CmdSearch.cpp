@@ -3,12 +3,17 @@
 #include "settings/UnitGlobalVars.h"
 #include "cli/CliCommand.h"
 #include "cli/CliWindow.h"
+#include "common/FunLib.h"
 #include "platform/TextCodec.h"
 #include "search/ConstsDefs.h"
 #include "search/SearchStart.h"
 
 #include <nlohmann/json.hpp>
 
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -25,6 +30,33 @@ ordered_json RecordJson(const TSearchObj& record) {
 }
 
 constexpr const char* SearchUsage = "search [--pages first|all] KEYWORD";
+
+// A failing worker writes its reason into the "E1" log just before it sends code 3;
+// the tool keeps the last such line, so that the user reads the reason on standard
+// error instead of hunting for a log file.
+class TFailureReason {
+public:
+    TFailureReason() {
+        SetLogLineListener([this](std::u16string_view logName, std::string_view line) {
+            if (logName != u"E1") return;
+            std::lock_guard<std::mutex> lock(FLock);
+            FLine = std::string(line);
+        });
+    }
+    ~TFailureReason() { SetLogLineListener(nullptr); }
+    TFailureReason(const TFailureReason&) = delete;
+    TFailureReason& operator=(const TFailureReason&) = delete;
+
+    // UTF-8; the log line is in the ANSI code page.
+    std::string Text() const {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FLine ? Utf16ToUtf8(AnsiToUnicode(*FLine)) : "no reason was logged";
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::optional<std::string> FLine;
+};
 
 int RunSearch(const std::vector<std::string>& args) {
     bool allPages = false;
@@ -44,6 +76,7 @@ int RunSearch(const std::vector<std::string>& args) {
     }
     if (!haveKeyword) return CliUsage(SearchUsage);
 
+    const TFailureReason failureReason;
     TCliWindow window;
     const std::u16string searchText = Utf8ToUtf16(keyword);
     std::size_t received = 0;
@@ -86,6 +119,8 @@ int RunSearch(const std::vector<std::string>& args) {
                                {"currentPage", CurrentPage.load()},
                                {"fetchPassCount", FetchPassCount.load()}}
                       .dump());
+    if (lastCode == ThreadOverFailed)
+        std::cerr << "tallowfen-cli: search failed: " << failureReason.Text() << std::endl;
     return lastCode == ThreadOverDone || lastCode == ThreadOverNothing ? 0 : 3;
 }
 

@@ -78,6 +78,18 @@ void WriteAll(int fd, std::string_view bytes) {
 // Threads of this process that log at the same moment take turns instead of one of
 // them losing its line.
 std::mutex LogMutex;
+
+std::mutex ListenerMutex;
+TLogLineListener LogLineListener;
+
+// A line keeps to one line: a CR, LF or other control character that a server put
+// into an error text would otherwise start a forged line of its own.
+std::string OneLogLine(std::string_view line) {
+    std::string bytes(line);
+    for (char& c : bytes)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return bytes;
+}
 }  // namespace
 
 std::u16string Base64EncodeText(std::u16string_view text) {
@@ -237,7 +249,7 @@ void WriteLogLineAt(const std::string& baseDir, std::chrono::system_clock::time_
     try {
         const std::string path = LogFilePath(baseDir, when, logName);
         const std::string folder = path.substr(0, path.rfind('/') + 1);
-        std::string bytes(line);
+        std::string bytes = OneLogLine(line);
         bytes += "\r\n";
         std::lock_guard<std::mutex> lock(LogMutex);
         if (!DirectoryExists(folder)) ForceDirectories(folder);
@@ -249,7 +261,18 @@ void WriteLogLineAt(const std::string& baseDir, std::chrono::system_clock::time_
     }
 }
 
+void SetLogLineListener(TLogLineListener listener) {
+    std::lock_guard<std::mutex> lock(ListenerMutex);
+    LogLineListener = std::move(listener);
+}
+
 void WriteLogLine(std::u16string_view logName, std::string_view line) {
+    try {
+        std::lock_guard<std::mutex> lock(ListenerMutex);
+        if (LogLineListener) LogLineListener(logName, OneLogLine(line));
+    } catch (...) {
+        // A listener's failure is no more the caller's business than the file's.
+    }
     try {
         WriteLogLineAt(GetExeDir(), std::chrono::system_clock::now(), logName, line);
     } catch (...) {

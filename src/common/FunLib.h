@@ -4,6 +4,7 @@
 #include "platform/Streams.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,9 +44,15 @@ std::u16string ExtractBetween(std::u16string_view source, std::u16string_view st
                               std::u16string_view afterText, std::u16string_view stopChar);
 
 // Appends the line and CR LF to <exe folder>Log/<date>/<name>_<date time>.log;
-// every failure is swallowed. Writers inside the process take turns, so lines written
-// to one log at the same moment are all kept.
+// every failure is swallowed. Control characters in the line become blanks, so a
+// line stays one line. Writers inside the process take turns, so lines written to
+// one log at the same moment are all kept.
 void WriteLogLine(std::u16string_view logName, std::string_view line);
+// Hears every line WriteLogLine is given (control characters already blanked), on the
+// writer's thread, whether or not the file can be written; an empty function stops
+// listening. The command-line tool tells a failed search's reason with it.
+using TLogLineListener = std::function<void(std::u16string_view logName, std::string_view line)>;
+void SetLogLineListener(TLogLineListener listener);
 // WriteLogLine below another base folder (with a trailing "/") at a given moment.
 void WriteLogLineAt(const std::string& baseDir, std::chrono::system_clock::time_point when,
                     std::u16string_view logName, std::string_view line);

@@ -6,6 +6,8 @@
 #include "platform/TextCodec.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 namespace {
 constexpr std::size_t TransferBlockSize = 64 * 1024;
@@ -18,6 +20,13 @@ std::int32_t StatusForFailure(std::uint16_t errorCode) {
     if (errorCode == 501)
         return 501;
     return 404;
+}
+
+bool SameHostNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
 }
 }  // namespace
 
@@ -67,15 +76,14 @@ void THttpCli::DoRequest(bool post) {
     FRcvdHeader.clear();
     try {
         FTransport.StartClock(Timeout);
-        RunRequest(post);
+        RunRequestWithinMemory(post);
     } catch (const EHttpException& e) {
         FTransport.Close();
         FStatusCode = StatusForFailure(e.ErrorCode);
         FReasonPhrase = Utf8ToUtf16(e.what());
         throw;
     } catch (...) {
-        // The caller's stream refused the body, or memory ran out: the connection's
-        // place in the response is lost.
+        // The caller's stream refused the body: the connection's place in the response is lost.
         FTransport.Close();
         throw;
     }
@@ -83,14 +91,30 @@ void THttpCli::DoRequest(bool post) {
         throw EHttpException(Utf16ToUtf8(FReasonPhrase), static_cast<std::uint16_t>(FStatusCode));
 }
 
+// Callers catch EHttpException only: memory running out (a body too big for the
+// caller's stream) is one more failure of the call, not the end of the program.
+void THttpCli::RunRequestWithinMemory(bool post) {
+    try {
+        RunRequest(post);
+    } catch (const std::bad_alloc&) {
+        throw EHttpException("HTTP component ran out of memory", httperrOutOfMemory);
+    } catch (const std::length_error&) {
+        throw EHttpException("HTTP component ran out of memory", httperrOutOfMemory);
+    }
+}
+
 void THttpCli::RunRequest(bool post) {
     THttpTarget target = SplitHttpUrl(ToWireText(URL));
     std::string method = post ? "POST" : "GET";
     std::int64_t bodyBytes = post ? std::max<std::int64_t>(0, SendStream->Size() - SendStream->Position()) : -1;
     const bool request11 = RequestVer == u"1.1";
+    // The Cookie value belongs to the server of the address the caller set, not to
+    // wherever a relocation leads.
+    const THttpTarget cookieServer = target;
     std::int32_t relocations = 0;
     for (;;) {
-        const std::string request = FormatHttpRequest(*this, method, target, bodyBytes);
+        const bool sendCookie = SameHostNoCase(target.Host, cookieServer.Host) && target.Port == cookieServer.Port;
+        const std::string request = FormatHttpRequest(*this, method, target, bodyBytes, sendCookie);
         const std::int64_t startSize = RcvdStream ? RcvdStream->Size() : 0;
         const std::int64_t startPosition = RcvdStream ? RcvdStream->Position() : 0;
         bool firstBytes = true;
@@ -99,7 +123,7 @@ void THttpCli::RunRequest(bool post) {
                 return;
             if (firstBytes) {
                 firstBytes = false;
-                ReserveForBody(parser.Info().ContentLength);
+                ReserveForBody(parser.Info());
             }
             RcvdStream->WriteBuffer(data, count);
         });
@@ -126,11 +150,14 @@ void THttpCli::RunRequest(bool post) {
 }
 
 // A memory stream that grows by doubling would hold up to one and a half bodies at
-// once; with the length announced (and within MaxBodySize) it is allocated once.
-void THttpCli::ReserveForBody(std::int64_t contentLength) {
+// once; with the length announced it is allocated once. The announcement is the
+// server's word only: it counts when it frames the body (chunking wins over it) and
+// stays within MaxBodySize, which the body itself cannot pass either.
+void THttpCli::ReserveForBody(const THttpResponseInfo& info) {
     auto* memory = dynamic_cast<TMemoryStream*>(RcvdStream);
-    if (memory && contentLength > 0)
-        memory->Data().reserve(static_cast<std::size_t>(memory->Position() + contentLength));
+    if (!memory || info.Chunked || info.ContentLength <= 0 || info.ContentLength > MaxBodySize)
+        return;
+    memory->Data().reserve(static_cast<std::size_t>(memory->Position() + info.ContentLength));
 }
 
 void THttpCli::OpenConnection(const THttpTarget& target) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class THttpResponseParser;
+struct THttpResponseInfo;
 struct THttpTarget;
 
 class THttpCli {
@@ -38,7 +39,7 @@ public:
     bool NoCache = false;             // "Pragma: no-cache"
     std::u16string ProxyConnection;   // "Proxy-Connection: "
     std::optional<std::time_t> ModifiedSince;   // "If-Modified-Since: <date> GMT"
-    std::u16string Cookie;            // "Cookie: "
+    std::u16string Cookie;            // "Cookie: ", only to the host and port of URL
     std::u16string ContentRangeBegin; // "Range: bytes=<begin>-<end>" when either is set
     std::u16string ContentRangeEnd;
     bool FollowRelocation = true;
@@ -69,11 +70,12 @@ public:
 
 private:
     void DoRequest(bool post);
+    void RunRequestWithinMemory(bool post);
     void RunRequest(bool post);
     void Exchange(const THttpTarget& target, const std::string& request, std::int64_t bodyBytes,
                   THttpResponseParser& parser);
     void OpenConnection(const THttpTarget& target);
-    void ReserveForBody(std::int64_t contentLength);
+    void ReserveForBody(const THttpResponseInfo& info);
     void TakeResults(const THttpResponseParser& parser, const THttpTarget& target);
 
     THttpTransport FTransport;

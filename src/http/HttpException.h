@@ -27,3 +27,5 @@ constexpr std::uint16_t httperrBodyTooLarge = 13;     // a body past THttpCli::M
 constexpr std::uint16_t httperrTruncated = 14;
 // CR, LF or NUL in the address or a header value would split the request.
 constexpr std::uint16_t httperrBadRequestText = 15;
+// Memory ran out during the call (a body too big for the caller's stream, most likely).
+constexpr std::uint16_t httperrOutOfMemory = 16;

@@ -35,7 +35,7 @@ std::u16string FromWireText(std::string_view bytes) {
 }
 
 std::string FormatHttpRequest(const THttpCli& settings, std::string_view method, const THttpTarget& target,
-                              std::int64_t bodyBytes) {
+                              std::int64_t bodyBytes, bool sendCookie) {
     std::string request;
     request.reserve(512);
     bool unsafe = false;
@@ -67,7 +67,8 @@ std::string FormatHttpRequest(const THttpCli& settings, std::string_view method,
         line("Content-Length: ", std::to_string(bodyBytes));
     if (settings.ModifiedSince)
         line("If-Modified-Since: ", HttpDate(*settings.ModifiedSince) + " GMT");
-    optionalLine("Cookie: ", settings.Cookie);
+    if (sendCookie)
+        optionalLine("Cookie: ", settings.Cookie);
     if (!settings.ContentRangeBegin.empty() || !settings.ContentRangeEnd.empty())
         line("Range: bytes=", ToWireText(settings.ContentRangeBegin) + "-" + ToWireText(settings.ContentRangeEnd));
     request.append("\r\n");

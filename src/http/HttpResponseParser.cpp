@@ -57,6 +57,17 @@ std::string_view WithoutCr(std::string_view line) {
     return line;
 }
 
+// The reason phrase travels into exception texts and from there into log lines: a
+// bare CR or any other control character in it could forge a line there.
+std::string WithoutControls(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            result += c;
+    return result;
+}
+
 [[noreturn]] void Truncated() {
     throw EHttpException("HTTP connection closed before the end of the response", httperrTruncated);
 }
@@ -189,7 +200,7 @@ void THttpResponseParser::ParseStatusLine(std::string_view line) {
             FInfo.StatusCode = FInfo.StatusCode * 10 + (c - '0');
         }
         if (i + 4 <= line.size())
-            FInfo.ReasonPhrase = std::string(line.substr(i + 4));
+            FInfo.ReasonPhrase = WithoutControls(line.substr(i + 4));
         break;
     }
 }

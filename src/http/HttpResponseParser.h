@@ -15,7 +15,7 @@
 struct THttpResponseInfo {
     std::string Version;          // the three characters after "HTTP/"
     std::int32_t StatusCode = 0;
-    std::string ReasonPhrase;
+    std::string ReasonPhrase;     // control characters (a bare CR, ...) left out
     std::string ContentType;      // lower case
     std::int64_t ContentLength = -1;
     bool Chunked = false;

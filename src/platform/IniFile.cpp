@@ -5,7 +5,12 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -172,26 +177,40 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
+// The mode a file created now gets: 0666 less the umask. The umask is read, not set
+// and restored, which would race with every other thread creating files.
+mode_t NewFileMode()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 0600;   // without the umask, the narrowest mode the owner can still use
+}
+
 // Writes `content` to a temporary file in the file's folder and renames it over the
 // file, so a crash leaves either the old or the new file, never half of one. The new
-// file keeps the old one's permissions and stored attributes.
+// file keeps the old one's permissions and stored attributes (a new one gets the mode
+// of any new file).
 bool ReplaceFile(const std::string& fileName, std::string_view content, const struct stat* old)
 {
-    // Created like any new file (mode 0666 less the umask), unless an old file gives its
-    // mode: then it starts owner-only and takes that mode before the first byte goes in,
-    // so the content of a private file is never readable by others, not even briefly.
+    // The temporary file is the owner's alone until it is complete: the file may hold
+    // a password, and whoever opens it meanwhile could read it later through that handle.
     static std::atomic<unsigned> counter{0};
     std::string tempName;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         tempName = fileName + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
+        fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
     if (fd < 0)
         return false;
-    bool ok = (!old || fchmod(fd, old->st_mode & 07777) == 0) && WriteAll(fd, content) && fsync(fd) == 0;
+    const mode_t finalMode = old ? (old->st_mode & 07777) : NewFileMode();
+    bool ok = WriteAll(fd, content) && fchmod(fd, finalMode) == 0 && fsync(fd) == 0;
     if (ok && old) {
         char stored[16];
         const ssize_t length = getxattr(fileName.c_str(), kAttributesXattr, stored, sizeof(stored));
@@ -204,6 +223,70 @@ bool ReplaceFile(const std::string& fileName, std::string_view content, const st
         unlink(tempName.c_str());
     return ok;
 }
+
+// Writers of one file take turns: inside the process by a mutex per file (a lock
+// emulated by the file system may not tell this process's threads apart), and
+// between processes by flock on the file. A file that does not exist yet is created
+// empty to carry the lock. A writer that got the lock on a file another writer has
+// meanwhile replaced tries again on the new one.
+class TFileWriteLock {
+public:
+    explicit TFileWriteLock(const std::string& fileName) : FThreadLock(MutexFor(fileName))
+    {
+        for (;;) {
+            FCreated = false;
+            FFd = open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+            if (FFd < 0 && errno == ENOENT) {
+                FFd = open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                FCreated = FFd >= 0;
+                if (FFd < 0 && errno == EEXIST)
+                    continue;
+            }
+            if (FFd < 0)
+                return;
+            int locked;
+            do
+                locked = flock(FFd, LOCK_EX);
+            while (locked != 0 && errno == EINTR);
+            struct stat held {}, current {};
+            if (locked == 0 && fstat(FFd, &held) == 0 && stat(fileName.c_str(), &current) == 0 &&
+                held.st_dev == current.st_dev && held.st_ino == current.st_ino)
+                return;
+            const bool replaced = locked == 0;
+            close(FFd);
+            FFd = -1;
+            if (!replaced)
+                return;
+        }
+    }
+    ~TFileWriteLock()
+    {
+        if (FFd >= 0)
+            close(FFd);   // also releases the flock
+    }
+    TFileWriteLock(const TFileWriteLock&) = delete;
+    TFileWriteLock& operator=(const TFileWriteLock&) = delete;
+
+    bool Held() const { return FFd >= 0; }
+    // The file did not exist: the empty one is this writer's own.
+    bool Created() const { return FCreated; }
+
+private:
+    static std::mutex& MutexFor(const std::string& fileName)
+    {
+        static std::mutex registryLock;
+        static std::map<std::string, std::unique_ptr<std::mutex>> registry;
+        std::lock_guard<std::mutex> lock(registryLock);
+        std::unique_ptr<std::mutex>& mutex = registry[fileName];
+        if (!mutex)
+            mutex = std::make_unique<std::mutex>();
+        return *mutex;
+    }
+
+    std::lock_guard<std::mutex> FThreadLock;
+    int FFd = -1;
+    bool FCreated = false;
+};
 
 bool HasLineBreak(std::string_view s)
 {
@@ -293,11 +376,17 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         std::free(resolved);
     }
 
-    struct stat info {};
-    const bool exists = stat(target.c_str(), &info) == 0;
     // A read-only file refuses writes, as the profile functions do, although the
     // rename below could replace it.
-    if (exists && (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0))
+    struct stat info {};
+    if (stat(target.c_str(), &info) == 0 &&
+        (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0))
+        throw failure;
+    const TFileWriteLock lock(target);
+    if (!lock.Held())
+        throw failure;
+    const bool exists = !lock.Created();
+    if (exists && stat(target.c_str(), &info) != 0)
         throw failure;
     std::string content;
     if (!ReadWholeFile(target, content))
@@ -329,8 +418,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         updated += keyText;
         updated += kNewLine;
     }
-    if (!ReplaceFile(target, updated, exists ? &info : nullptr))
+    if (!ReplaceFile(target, updated, exists ? &info : nullptr)) {
+        if (lock.Created())
+            unlink(target.c_str());   // the empty file only carried the lock
         throw failure;
+    }
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value)

@@ -2,7 +2,9 @@
 // Private-profile (INI) files. Reads never fail (a missing file or key gives the
 // default); a write rewrites the key's line in place, else adds the key at the end
 // of its section, else appends the section, keeping every other byte of the file.
-// New lines end with CR LF. Writes go through a temporary file and a rename.
+// New lines end with CR LF. Writes go through a temporary file (the owner's alone
+// until complete) and a rename; writers of one file take turns, threads of this
+// process and other processes alike (flock), so none loses another's key.
 #include "platform/Exception.h"
 
 #include <cstdint>

@@ -1,15 +1,28 @@
 #include "platform/Thread.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 TThread::TThread() = default;
+
+namespace {
+[[noreturn]] void MisusedThread(const char* what)
+{
+    std::fprintf(stderr, "TThread: %s; its Execute() would go on using freed memory. Delete a thread "
+                         "without FreeOnTerminate only after WaitFor().\n", what);
+    std::abort();
+}
+} // namespace
 
 TThread::~TThread()
 {
-    if (FThread.joinable()) {
-        if (FThread.get_id() == std::this_thread::get_id())
-            FThread.detach();   // destroyed from its own Execute: nothing left to wait for
-        else
-            FThread.join();
-    }
+    if (!FThread.joinable())
+        return;   // never started, already waited for, or freeing itself
+    if (FThread.get_id() == std::this_thread::get_id())
+        MisusedThread("a thread without FreeOnTerminate was deleted from its own Execute()");
+    if (!FFinished.load())
+        MisusedThread("a running thread was deleted");
+    FThread.join();
 }
 
 void TThread::Resume()

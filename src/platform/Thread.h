@@ -1,7 +1,15 @@
 #pragma once
 // A thread object created suspended: the creator sets its properties, then calls
-// Resume(); the thread runs Execute() once. With FreeOnTerminate (the workers'
-// setting) the object deletes itself when Execute() returns and nothing joins it.
+// Resume(); the thread runs Execute() once.
+//
+// Who owns it:
+// - With FreeOnTerminate (the workers' setting) the thread owns itself: it deletes the
+//   object when Execute() returns, nothing joins it, and nobody else may delete it.
+// - Without it the creator owns the object and deletes it, but only once Execute() is
+//   over: after WaitFor(), or after Finished() said so. The subclass's members are
+//   gone before this base class could wait, so deleting a thread that still runs, or
+//   deleting it from its own Execute(), would let Execute() use freed memory; either
+//   ends the program at once with a message on standard error instead.
 #include <atomic>
 #include <thread>
 

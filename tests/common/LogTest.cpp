@@ -8,6 +8,9 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 std::chrono::system_clock::time_point LocalMoment(int year, int month, int day, int hour, int minute,
@@ -58,6 +61,16 @@ TEST(WriteLogLine, DifferentMinutesAndNamesWriteDifferentFiles) {
     EXPECT_EQ(FilesBelow(folder.Path()), 3u);
 }
 
+// Text from a server ends up in log lines: it must not be able to start lines of its own.
+TEST(WriteLogLine, ControlCharactersStayOnTheLine) {
+    TTempFolder folder;
+    const auto moment = LocalMoment(2026, 3, 4, 5, 6, 0);
+    WriteLogLineAt(folder.Path(), moment, u"E1", "Not\rFORGED-LINE\nE1 more\x01\x1b\t\x7f \xB4\xED");
+    WriteLogLineAt(folder.Path(), moment, u"E1", "next");
+    EXPECT_EQ(ReadWholeFile(folder.Path() + "Log/2026-03-04/E1_2026-03-04 05-06.log"),
+              "Not FORGED-LINE E1 more     \xB4\xED\r\nnext\r\n");
+}
+
 TEST(WriteLogLine, FailureIsSwallowed) {
     TTempFolder folder;
     const std::string notAFolder = folder.Write("Log", "a file where the folder should be");
@@ -80,4 +93,19 @@ TEST(WriteLogLine, WritesBesideTheExecutable) {
         }
     }
     EXPECT_EQ(written, "beside the executable\r\n");
+}
+
+TEST(WriteLogLine, ListenerHearsEveryLine) {
+    const std::u16string name = u"common_tests_listener";
+    std::vector<std::pair<std::u16string, std::string>> heard;
+    SetLogLineListener([&heard](std::u16string_view logName, std::string_view line) {
+        heard.emplace_back(logName, line);
+    });
+    const auto before = std::chrono::system_clock::now();
+    WriteLogLine(name, "first\r\nsecond");
+    SetLogLineListener(nullptr);
+    WriteLogLine(name, "not heard");
+    const auto after = std::chrono::system_clock::now();
+    for (const auto moment : {before, after}) std::filesystem::remove(LogFilePath(GetExeDir(), moment, name));
+    EXPECT_EQ(heard, (std::vector<std::pair<std::u16string, std::string>>{{name, "first  second"}}));
 }

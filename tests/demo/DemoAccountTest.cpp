@@ -137,7 +137,7 @@ TEST_F(DemoAccount, KeepsStatisticsRecords)
     EXPECT_EQ(logins[0]["accepted"], true);
     EXPECT_EQ(logins[1]["accepted"], false);
 
-    EXPECT_EQ(FetchPost(Roots().Account, "/_control/clear", "").Status, 200);
+    EXPECT_EQ(FetchPost(Roots().Account, "/_control/clear", "", "application/json").Status, 200);
     EXPECT_TRUE(Services().State().StatisticsRecords().empty());
     EXPECT_TRUE(Services().State().LoginAttempts().empty());
 }

@@ -46,7 +46,8 @@ inline std::size_t CountOf(const std::string& text, std::string_view part)
 // Services shared by the tests of one suite; each test starts from the default settings.
 class TDemoServicesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { FServices = std::make_unique<TDemoServices>(TDemoOptions()); }
+    static void SetUpTestSuite() { StartServices(TDemoOptions()); }
+    static void StartServices(const TDemoOptions& options) { FServices = std::make_unique<TDemoServices>(options); }
     static void TearDownTestSuite() { FServices.reset(); }
     void SetUp() override
     {
@@ -62,12 +63,12 @@ protected:
     static inline std::unique_ptr<TDemoServices> FServices;
 };
 
-// A fresh folder for one test, removed afterwards.
+// A fresh folder for one test (below the temporary folder or the one given), removed afterwards.
 class TScratch {
 public:
-    TScratch()
+    explicit TScratch(const std::filesystem::path& parent = std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tallowfen-demo-test-XXXXXX").string();
+        std::string pattern = (parent / "tallowfen-demo-test-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         FPath = pattern;
     }

@@ -32,13 +32,23 @@ void MakePackageFolder(const TScratch& scratch)
     scratch.Write("package/skins/主题.png", std::string("\x89PNG\r\n\x1a\n", 8) + "pixels");
 }
 
+// The control path may pack folders below the suite's package root only.
 class DemoUpdate : public TDemoServicesTest {
 protected:
     static void SetUpTestSuite()
     {
         std::setlocale(LC_ALL, "C.UTF-8");
-        TDemoServicesTest::SetUpTestSuite();
+        FPackageRoot = std::make_unique<TScratch>();
+        TDemoOptions options;
+        options.PackageRoot = FPackageRoot->Path().string();
+        StartServices(options);
     }
+    static void TearDownTestSuite()
+    {
+        TDemoServicesTest::TearDownTestSuite();
+        FPackageRoot.reset();
+    }
+    static const std::filesystem::path& PackageRoot() { return FPackageRoot->Path(); }
     void SetUp() override
     {
         TDemoServicesTest::SetUp();
@@ -46,6 +56,8 @@ protected:
         files.VersionText = DemoDefaultVersionText;
         Services().State().SetUpdateFiles(files);
     }
+
+    static inline std::unique_ptr<TScratch> FPackageRoot;
 };
 
 } // namespace
@@ -60,7 +72,7 @@ TEST_F(DemoUpdate, DescriptionIsTheClientsOwnVersionByDefault)
 
 TEST_F(DemoUpdate, PackageIsAnEncryptedArchiveWithReadableNamesAndTheTrailer)
 {
-    const TScratch scratch;
+    const TScratch scratch(PackageRoot());
     MakePackageFolder(scratch);
     const std::string body = R"({"version":"1.0.0.2","packageDir":")" + (scratch.Path() / "package").string() + "\"}";
     const TFetched set = FetchPost(Roots().Update, "/_control/update", body, "application/json");
@@ -95,7 +107,7 @@ TEST_F(DemoUpdate, PackageIsAnEncryptedArchiveWithReadableNamesAndTheTrailer)
 
 TEST_F(DemoUpdate, ControlSetsTrailerVersionAndMissingFilesApart)
 {
-    const TScratch scratch;
+    const TScratch scratch(PackageRoot());
     MakePackageFolder(scratch);
     const std::string dir = (scratch.Path() / "package").string();
     ASSERT_EQ(FetchPost(Roots().Update, "/_control/update",
@@ -114,6 +126,50 @@ TEST_F(DemoUpdate, ControlSetsTrailerVersionAndMissingFilesApart)
                                    R"({"packageDir":")" + (scratch.Path() / "missing").string() + "\"}", "application/json");
     EXPECT_EQ(bad.Status, 400);
     EXPECT_NE(bad.Body.find("missing"), std::string::npos);
+}
+
+// A page in a browser must not make the services pack a folder it names: only folders
+// below the package root go, links resolved.
+TEST_F(DemoUpdate, PackagesComeOnlyFromBelowThePackageRoot)
+{
+    const TScratch outside;
+    MakePackageFolder(outside);
+    const TScratch inside(PackageRoot());
+    std::filesystem::create_directory_symlink(outside.Path() / "package", inside.Path() / "link");
+    const std::string escapes[] = {
+        (outside.Path() / "package").string(),
+        (inside.Path() / "link").string(),
+        (inside.Path() / ".." / ".." / outside.Path().filename() / "package").string(),
+        PackageRoot().string() + "-sibling",
+    };
+    for (const std::string& dir : escapes) {
+        const TFetched refused = FetchPost(Roots().Update, "/_control/update", R"({"packageDir":")" + dir + "\"}",
+                                           "application/json");
+        EXPECT_EQ(refused.Status, 403) << dir << " " << refused.Body;
+        EXPECT_TRUE(nlohmann::json::parse(refused.Body).contains("error"));
+    }
+    EXPECT_EQ(FetchGet(Roots().Update, "/Update/Client.nup").Status, 404);
+}
+
+TEST(DemoUpdateWithoutPackageRoot, ControlOnlySwitchesWhatIsServed)
+{
+    const TScratch scratch;
+    MakePackageFolder(scratch);
+    TDemoOptions options;
+    options.PackageDir = (scratch.Path() / "package").string();   // the command line may name any folder
+    TDemoServices services(options);
+    const std::string root = services.Roots().Update;
+    const TFetched refused = FetchPost(root, "/_control/update",
+                                       R"({"packageDir":")" + (scratch.Path() / "package").string() + "\"}",
+                                       "application/json");
+    EXPECT_EQ(refused.Status, 403) << refused.Body;
+    EXPECT_EQ(FetchGet(root, "/Update/Client.nup").Status, 200);
+    EXPECT_EQ(FetchPost(root, "/_control/update", R"({"version":"1.0.0.9","package":null})", "application/json").Status,
+              200);
+    EXPECT_EQ(FetchGet(root, "/Update/Client.nu").Body, "1.0.0.9");
+    EXPECT_EQ(FetchGet(root, "/Update/Client.nup").Status, 404);
+    options.PackageRoot = (scratch.Path() / "no-such-folder").string();
+    EXPECT_THROW(TDemoServices{options}, Exception);
 }
 
 TEST(DemoUpdatePackage, TrailerHoldsTextLengthAndMarker)

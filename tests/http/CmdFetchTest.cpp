@@ -116,6 +116,23 @@ TEST_F(CmdFetch, FailuresExitWithThree) {
     EXPECT_EQ(run.Err, "HTTP 404 Request aborted on timeout\nEHttpException 8: Request aborted on timeout\n");
 }
 
+// A hostile server can neither end the tool with an allocation of the length it
+// announces nor write lines of its own into what the tool prints.
+TEST_F(CmdFetch, HostileAnnouncementsStayHarmless) {
+    TScriptedServer server;
+    server.AddConnection(TScript::Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"
+                                        "Content-Length: 9223372036854775807\r\n\r\n5\r\nhello\r\n0\r\n\r\n"));
+    TRun run = Run({server.Url("/")});
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(run.Out, "hello");
+    EXPECT_EQ(run.Err, "HTTP 200 OK\n");
+
+    server.AddConnection(TScript::Reply("HTTP/1.0 404 Not\rFORGED-LINE\r\n\r\n"));
+    run = Run({server.Url("/")});
+    EXPECT_EQ(run.ExitStatus, 3);
+    EXPECT_EQ(run.Err, "HTTP 404 NotFORGED-LINE\nEHttpException 404: NotFORGED-LINE\n");
+}
+
 TEST_F(CmdFetch, MaxRelocationsStopsFollowing) {
     TScriptedServer server;
     server.AddConnection(TScript::Reply("HTTP/1.0 302 Found\r\nLocation: /next\r\nContent-Length: 5\r\n\r\nmoved"));

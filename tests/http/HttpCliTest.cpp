@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <new>
 #include <ostream>
 #include <future>
 #include <optional>
@@ -186,6 +187,16 @@ std::vector<TTranscript> Transcripts() {
          {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3E8\r\n" + std::string(1000, 'c') + "\r\n1\r\n"},
          {GetRequest("/")}, std::string(1000, 'c'), 404, "HTTP body larger than 1000 bytes", 13, maxBody1000, false,
          true},
+        // Chunking wins over an announced length, which is never trusted for an allocation.
+        {"chunked body announcing a huge length", "/",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 9223372036854775807\r\n\r\n"
+          "5\r\nhello\r\n0\r\n\r\n"},
+         {GetRequest("/")}, "hello", 200, "OK"},
+        {"chunked body announcing a length past the limit", "/",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"},
+         {GetRequest("/")}, "ok", 200, "OK", 0, maxBody1000},
+        {"a bare CR in the reason phrase is left out", "/", {"HTTP/1.0 404 Not\rFORGED-LINE\r\n\r\n"},
+         {GetRequest("/")}, "", 404, "NotFORGED-LINE", 404},
         {"a line break in a header value is refused", "/", {}, {}, "", 404, "HTTP request text contains a line break",
          15, [](THttpCli& client, TMemoryStream&) { client.Reference = u"http://a/\r\nX-Evil: 1"; }},
         {"no RcvdStream discards the body", "/", {ok5}, {GetRequest("/")}, "", 200, "OK", 0,
@@ -298,6 +309,34 @@ TEST(HttpClient, RelocationToAnotherServerOpensANewConnection) {
                                  "Referer: http://ref.example/\r\nUser-Agent: Agent/1\r\nHost: " +
                                  "127.0.0.1:" + std::to_string(second.Port()) + "\r\n\r\n";
     EXPECT_EQ(second.Received(), std::vector<std::string>{expected});
+}
+
+// A Cookie value goes only to the host and port of the address it was set with:
+// not to another port or host a relocation names, again when one leads back.
+TEST(HttpClient, CookieStaysWithItsServer) {
+    TScriptedServer first, second;
+    first.AddConnection(TScript::Reply("HTTP/1.0 302 Found\r\nLocation: " + second.Url("/b") + "\r\n\r\n"));
+    second.AddConnection(TScript::Reply("HTTP/1.0 302 Found\r\nLocation: " + first.Url("/c") + "\r\n\r\n"));
+    first.AddConnection(TScript::Reply("HTTP/1.0 302 Found\r\nLocation: http://localhost:" +
+                                       std::to_string(first.Port()) + "/d\r\n\r\n"));
+    first.AddConnection(TScript::Reply("HTTP/1.0 200 OK\r\n\r\ndone"));
+    THttpCli client;
+    TMemoryStream body;
+    client.URL = Utf8ToUtf16(first.Url("/a"));
+    client.Cookie = u"session=secret";
+    client.RcvdStream = &body;
+    client.Get();
+    EXPECT_EQ(Bytes(body), "done");
+    first.Stop();
+    second.Stop();
+    const std::string cookieLine = "\r\nCookie: session=secret\r\n";
+    const std::vector<std::string> atFirst = first.Received();
+    ASSERT_EQ(atFirst.size(), 3u);
+    EXPECT_NE(atFirst[0].find(cookieLine), std::string::npos) << atFirst[0];
+    EXPECT_NE(atFirst[1].find(cookieLine), std::string::npos) << atFirst[1];
+    EXPECT_EQ(atFirst[2].find("Cookie:"), std::string::npos) << atFirst[2];   // another host name
+    ASSERT_EQ(second.Received().size(), 1u);
+    EXPECT_EQ(second.Received()[0].find("Cookie:"), std::string::npos) << second.Received()[0];
 }
 
 // A name goes through the resolver (here from the hosts file); every address it
@@ -476,6 +515,24 @@ TEST(HttpClientFailure, PostWithoutStreamLeavesResultsAlone) {
     }
     EXPECT_EQ(client.StatusCode(), 401);
     EXPECT_EQ(client.ReasonPhrase(), u"Who");
+}
+
+// Memory running out while the body arrives fails the call like any other failure.
+TEST(HttpClientFailure, OutOfMemoryIsAnHttpException) {
+    class TFullStream : public TMemoryStream {
+    public:
+        std::size_t Write(const void*, std::size_t) override { throw std::bad_alloc(); }
+    };
+    TScriptedServer server;
+    server.AddConnection(TScript::Reply("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"));
+    THttpCli client;
+    TFullStream body;
+    client.URL = Utf8ToUtf16(server.Url("/"));
+    client.RcvdStream = &body;
+    const TFailure failure = CallAndCatch(client);
+    EXPECT_EQ(failure.Reason, "HTTP component ran out of memory");
+    EXPECT_EQ(failure.ErrorCode, httperrOutOfMemory);
+    EXPECT_EQ(failure.Status, 404);
 }
 
 TEST(HttpClientFailure, ResetByPeer) {

@@ -42,6 +42,9 @@ TEST(HttpResponseParser, StatusLine) {
         {"HTTP/1.0   503  Busy now", "1.0", 503, " Busy now"},   // the code starts at the first digit from the tenth character
         {"HTTP/1.1 2x0 Odd", "1.1", 2, "Odd"},
         {"ICY 200 OK", "", 0, ""},
+        // A server's control characters never reach the reason phrase, which ends up in log lines.
+        {"HTTP/1.0 404 Not\rFORGED-LINE", "1.0", 404, "NotFORGED-LINE"},
+        {"HTTP/1.0 500 a\x01\x1b[31mb\x7f\tc", "1.0", 500, "a[31mbc"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Line);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -97,6 +100,69 @@ TEST(ThreadTest, EscapingExceptionDoesNotEndTheProcess)
     thread.WaitFor();
     EXPECT_TRUE(thread.Finished());
     EXPECT_EQ(log.Executed, 1);
+}
+
+// A thread that holds on in Execute until released, touching only what outlives it.
+class TBlockedThread : public TThread {
+public:
+    explicit TBlockedThread(std::atomic<bool>& release, bool deleteItself = false)
+        : FRelease(release), FDeleteItself(deleteItself) {}
+    void WaitUntilRunning() const
+    {
+        while (!FRunning)
+            std::this_thread::yield();
+    }
+
+protected:
+    void Execute() override
+    {
+        FRunning = true;
+        while (!FRelease)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (FDeleteItself)
+            delete this;
+    }
+
+private:
+    std::atomic<bool>& FRelease;
+    bool FDeleteItself;
+    std::atomic<bool> FRunning{false};
+};
+
+// Deleting a running thread that does not free itself would let Execute use the
+// members the subclass's destructor has already freed: the program ends loudly instead.
+TEST(ThreadDeathTest, DeletingARunningThreadEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::atomic<bool> release{false};
+            auto* thread = new TBlockedThread(release);
+            thread->Resume();
+            thread->WaitUntilRunning();
+            delete thread;
+        },
+        "TThread: a running thread was deleted");
+    EXPECT_DEATH(
+        {
+            std::atomic<bool> release{false};
+            auto* thread = new TBlockedThread(release, true);
+            thread->Resume();
+            release = true;
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+        },
+        "TThread: a thread without FreeOnTerminate was deleted from its own Execute");
+}
+
+// Once Execute is over, deleting without WaitFor is as safe as after it.
+TEST(ThreadTest, FinishedThreadMayBeDeletedWithoutWaiting)
+{
+    std::atomic<bool> release{true};
+    auto* thread = new TBlockedThread(release);
+    thread->Resume();
+    while (!thread->Finished())
+        std::this_thread::yield();
+    delete thread;
 }
 
 } // namespace
