@@ -169,13 +169,17 @@ void TMainForm::UMThreadOver(WPARAM code, LPARAM value) {
     case ThreadOverPage:
         AddBatchPanels(*reinterpret_cast<TThreadMessageData*>(value));
         break;
-    case ThreadOverDone:
+    case ThreadOverDone: {
+        const std::uint32_t generation = FListGeneration;
         ScrollBox1->hide();
         ScrollResetAndLayout();
+        // A search started while the tiles were placed has the window to itself.
+        if (generation != FListGeneration) break;
         pnl_LoadRPart->hide();
         ScrollBox1->show();
         EnableSearchAgain();
         break;
+    }
     case ThreadOverProgress: {
         ScrollBox1->hide();
         // A maximum below 0 has nothing to count towards.
@@ -187,16 +191,19 @@ void TMainForm::UMThreadOver(WPARAM code, LPARAM value) {
         Lbl_SearchResult->show();
         break;
     }
-    case ThreadOverFailed:
+    case ThreadOverFailed: {
         ShowHint(SearchFailedText);
         pnl_LoadRPart->hide();
         // The tiles delivered before the error stay, and stay in sight.
         if (ScrollBox1->isHidden()) {
+            const std::uint32_t generation = FListGeneration;
             ScrollResetAndLayout();
+            if (generation != FListGeneration) break;
             ScrollBox1->show();
         }
         EnableSearchAgain();
         break;
+    }
     case ThreadOverNothing:
         ShowHint(NothingFoundText);
         pnl_LoadRPart->hide();
