@@ -57,6 +57,7 @@ TDownloadAgentFactory TestAgentFactory(TAgentLog& log) {
 TWindowUnderTest::TWindowUnderTest(bool realDetailWorkers) : FForm(std::make_unique<TMainForm>()) {
     FForm->SetHintBox([this](const QString& text, QMessageBox::StandardButtons buttons) {
         Hints.push_back({text, buttons});
+        if (WhileHintShown) std::exchange(WhileHintShown, nullptr)();
         return buttons.testFlag(QMessageBox::Yes) ? QuestionAnswer : QMessageBox::Ok;
     });
     FForm->SetDownloadAgentFactory(TestAgentFactory(Agents));

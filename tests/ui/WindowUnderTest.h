@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,8 @@ public:
     std::vector<QString> HintTexts() const;
     // The answer to the next questions (Yes/No boxes); OK boxes answer OK.
     QMessageBox::StandardButton QuestionAnswer = QMessageBox::No;
+    // Runs while a box is open, as a handler reached from the box's own loop would.
+    std::function<void()> WhileHintShown;
     TAgentLog Agents;
     std::vector<TDetailStart> DetailStarts;
 
