@@ -389,6 +389,15 @@ TEST_F(ResultListTest, TheWheelAsksForTheNextPagesOnlyExactlyAtTheEndOfAnIncompl
 
     W->Wheel(-120);   // one notch towards the end: 120 pixels
     EXPECT_EQ(bar->value(), 120);
+    // Over a tile's title, over the scroll bar, or elsewhere on the window alike.
+    W->Wheel(-120, W->Tiles()[3]->findChild<QWidget*>(QStringLiteral("RCaptionLabel")));
+    EXPECT_EQ(bar->value(), 240);
+    W->Wheel(120, bar);
+    EXPECT_EQ(bar->value(), 120);
+    W->Wheel(-120, W->Control("pnl_RightClient"));
+    EXPECT_EQ(bar->value(), 240);
+    W->Wheel(120, W->Control("SearchEdit"));
+    EXPECT_EQ(bar->value(), 120);
     W->Wheel(-(end - 120 - 1));
     EXPECT_EQ(bar->value(), end - 1);
     EXPECT_TRUE(W->Hints.empty());

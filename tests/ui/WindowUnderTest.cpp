@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -120,12 +121,15 @@ void TWindowUnderTest::PressEnterInSearchBox() {
     QTest::keyClick(Control("SearchEdit"), Qt::Key_Return);
 }
 
-void TWindowUnderTest::Wheel(int delta) {
-    QWidget* viewport = Control<QScrollArea>("ScrollBox1")->viewport();
-    const QPointF inside(100, 100);
-    QWheelEvent wheel(inside, viewport->mapToGlobal(inside), QPoint(), QPoint(0, delta), Qt::NoButton,
+void TWindowUnderTest::Wheel(int delta, QWidget* widget) {
+    QWidget* target = widget != nullptr ? widget : Control<QScrollArea>("ScrollBox1")->viewport();
+    const QPointF inside(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(inside, target->mapToGlobal(inside), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(viewport, &wheel);
+    // As from the window system (delivered as QTest delivers its key events): a widget
+    // that does not take it passes it on to its parent.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QCoreApplication::instance()->notify(target, &wheel);
 }
 
 void TWindowUnderTest::TypeSearchText(const QString& text) {

@@ -69,8 +69,8 @@ public:
     void ClickSearch() { Click(Control("SearchButtonPanel")); }
     void ClickDownload(TRPartLayoutGroup* tile);
     void PressEnterInSearchBox();
-    // One wheel turn over the list; 120 is one notch towards the top.
-    void Wheel(int delta);
+    // One wheel turn over the list (or over `widget`); 120 is one notch towards the top.
+    void Wheel(int delta, QWidget* widget = nullptr);
     void TypeSearchText(const QString& text);
 
     // ---- what the window showed ----
