@@ -14,6 +14,8 @@ public:
     // No words: every title passes.
     bool IsEmpty() const { return FWords.empty(); }
     bool Matches(std::u16string_view title) const;
+    // The same words in the same order.
+    bool operator==(const TTitleFilter&) const = default;
 
 private:
     std::vector<std::u16string> FWords;   // ASCII letters lowered
