@@ -25,9 +25,7 @@ std::vector<std::size_t> OrderResults(const std::vector<TResultOrderKey>& keys, 
         break;
     }
     case TResultOrder::ByName:
-        std::stable_sort(positions.begin(), positions.end(), [&keys, &titleLess](std::size_t a, std::size_t b) {
-            return titleLess(keys[a].Title, keys[b].Title);
-        });
+        std::stable_sort(positions.begin(), positions.end(), titleLess);
         break;
     }
     return positions;

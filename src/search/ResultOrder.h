@@ -18,8 +18,10 @@ struct TResultOrderKey {
     std::u16string_view SizeText;
 };
 
-// Whether title a comes before title b; the window passes the locale's collation.
-using TTitleLess = std::function<bool(std::u16string_view a, std::u16string_view b)>;
+// Whether the title of the tile at position a comes before that of the tile at position
+// b; the window passes the locale's collation (by positions, so that it can collate each
+// title once instead of at every comparison).
+using TTitleLess = std::function<bool(std::size_t a, std::size_t b)>;
 
 // The positions 0 .. keys.size() - 1 in the order of layout. Every order is stable:
 // tiles that compare equal (same size, unreadable sizes, same title) keep the site's

@@ -265,6 +265,10 @@ void TMainForm::LayoutResultPanels() {
             continue;
         }
         tile->show();
+        // Stacked in the order of their places: painting gathers the tiles' areas in
+        // stacking order, and in a sorted list's shuffled order that costs several
+        // times as much.
+        tile->raise();
         tile->resize(TileWidth, TileHeight);
         if (ScrollBox1->width() < x + tile->width()) {
             x = FirstColumnLeft;

@@ -39,8 +39,20 @@ std::vector<std::size_t> TResultListView::OrderPositions(const std::vector<const
     std::vector<TResultOrderKey> keys;
     keys.reserve(tiles.size());
     for (const TRPartControl* tile : tiles) keys.push_back({View(tile->RCaption()), View(tile->RSize())});
-    return OrderResults(keys, FOrder, [this](std::u16string_view a, std::u16string_view b) {
-        return FCollator.compare(QStringView(a.data(), static_cast<qsizetype>(a.size())),
-                                 QStringView(b.data(), static_cast<qsizetype>(b.size()))) < 0;
+    if (FOrder != TResultOrder::ByName) return OrderResults(keys, FOrder, nullptr);
+    // Each title is collated once and its key kept (comparing two keys is then a byte
+    // comparison), so that typing in the filter box with the list in name order pays no
+    // collation again.
+    if (FTitleKeys.size() > MaxKeptTitleKeys) FTitleKeys.clear();
+    std::vector<const QCollatorSortKey*> titleKeys;
+    titleKeys.reserve(tiles.size());
+    for (const TRPartControl* tile : tiles) {
+        auto known = FTitleKeys.find(tile->RCaption());
+        if (known == FTitleKeys.end())
+            known = FTitleKeys.emplace(tile->RCaption(), FCollator.sortKey(tile->RCaption())).first;
+        titleKeys.push_back(&known->second);
+    }
+    return OrderResults(keys, FOrder, [&titleKeys](std::size_t a, std::size_t b) {
+        return titleKeys[a]->compare(*titleKeys[b]) < 0;
     });
 }

@@ -10,12 +10,14 @@
 #include <QString>
 
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 class TRPartControl;
 
 class TResultListView {
 public:
+    // Collates in the default locale's order (QLocale()), as the user's desktop sets it.
     TResultListView();
 
     // False when the text gives the same words as before (nothing to lay out again).
@@ -57,4 +59,8 @@ private:
     TTitleFilter FFilter;
     TResultOrder FOrder = TResultOrder::SiteOrder;
     QCollator FCollator;
+    // Collation keys by title, kept across searches up to a bound; node-based, so a key
+    // stays where it is while others are added.
+    static constexpr std::size_t MaxKeptTitleKeys = 20000;
+    mutable std::unordered_map<QString, QCollatorSortKey> FTitleKeys;
 };

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::u16string& line : lines) keys.push_back({line, line});
     for (TResultOrder order : {TResultOrder::SiteOrder, TResultOrder::LargestFirst, TResultOrder::ByName}) {
         const std::vector<std::size_t> positions =
-            OrderResults(keys, order, [](std::u16string_view a, std::u16string_view b) { return a < b; });
+            OrderResults(keys, order, [&keys](std::size_t a, std::size_t b) { return keys[a].Title < keys[b].Title; });
         std::vector<bool> seen(keys.size());
         Check(positions.size() == keys.size(), "every tile placed");
         for (std::size_t p : positions) {

@@ -117,7 +117,7 @@ TEST(TitleFilter, IsEmptyOnlyWithoutWords) {
 }
 
 std::vector<std::size_t> Order(const std::vector<TResultOrderKey>& keys, TResultOrder order) {
-    return OrderResults(keys, order, [](std::u16string_view a, std::u16string_view b) { return a < b; });
+    return OrderResults(keys, order, [&keys](std::size_t a, std::size_t b) { return keys[a].Title < keys[b].Title; });
 }
 
 TEST(ResultOrder, SiteOrderKeepsTheList) {
@@ -140,7 +140,7 @@ TEST(ResultOrder, ByNameUsesTheGivenCollationAndKeepsEqualTitlesInSiteOrder) {
     EXPECT_EQ(Order(keys, TResultOrder::ByName), (std::vector<std::size_t>{1, 3, 0, 2}));
     // A collation that reverses: the order follows it, not code points.
     const auto reversed = OrderResults(keys, TResultOrder::ByName,
-                                       [](std::u16string_view a, std::u16string_view b) { return a > b; });
+                                       [&keys](std::size_t a, std::size_t b) { return keys[a].Title > keys[b].Title; });
     EXPECT_EQ(reversed, (std::vector<std::size_t>{0, 2, 1, 3}));
 }
 

@@ -103,4 +103,21 @@ TEST(ResultListView, ByNameInTheLocalesCollation) {
     EXPECT_EQ(arranged[1], tiles.List[5]);
 }
 
+TEST(ResultListView, ByNameReadsNumbersAsNumbersOverManyTiles) {
+    // A desktop's locale (the C locale collates by code points alone).
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TTiles tiles;
+    for (int i = 999; i >= 0; --i) tiles.Add(QStringLiteral("第%1集.mkv").arg(i));
+    TResultListView view;
+    QLocale::setDefault(previous);
+    view.SetOrder(TResultOrder::ByName);
+    // Twice: the second time with the collation keys kept from the first.
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<TRPartLayoutGroup*> arranged = view.Arrange(tiles.List);
+        ASSERT_EQ(arranged.size(), 1000u);
+        for (int i = 0; i < 1000; ++i) EXPECT_EQ(arranged[i]->RCaption(), QStringLiteral("第%1集.mkv").arg(i));
+    }
+}
+
 }  // namespace
