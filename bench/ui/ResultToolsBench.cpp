@@ -75,8 +75,8 @@ void Key(QWidget* box, int key, const QString& text) {
     QApplication::sendEvent(box, &release);
 }
 
-// Each round is one keystroke: "s" typed after "mp" (about a third of the demo titles
-// hold "mp": .mp3 and .mp4), then Backspace, alternately.
+// Each round is one keystroke: "4" typed after "mp" (the .mp3 and .mp4 titles show,
+// then the .mp4 ones), then Backspace, alternately.
 void BM_OneKeystrokeInTheFilterBox(benchmark::State& state) {
     TListedWindow window;
     QLineEdit* filter = window.Control<QLineEdit>("FilterEdit");
