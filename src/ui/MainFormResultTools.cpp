@@ -48,6 +48,7 @@ void TMainForm::CreateResultTools() {
     });
     // A right click on a tile reaches the list's content once the tile's parts let it pass.
     ScrollBox1Content->installEventFilter(this);
+    FWebPageOpener = OpenWebPage;
     SetSearchHistoryFile(SearchHistoryFileName());
 }
 
@@ -129,7 +130,7 @@ bool TMainForm::TakeCopyRequest(const TSearchObjRef& record) {
 
 void TMainForm::OpenTileDetailPage(TRPartLayoutGroup* tile) {
     const QString address = DetailPageAddress(tile->RSearchUrl(), QString::fromStdU16String(SiteRootUrl));
-    if (!OpenWebPage(address.toStdString())) ShowHint(DetailPageFailedText);
+    if (!FWebPageOpener(address.toStdString())) ShowHint(DetailPageFailedText);
 }
 
 void TMainForm::DownloadTile(TRPartLayoutGroup* tile) {

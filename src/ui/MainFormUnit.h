@@ -70,6 +70,9 @@ public:
     // (no record) for BatchDetailList. A real worker unless replaced.
     using TDetailFetchStarter = std::function<void(std::int32_t fromType, const TSearchObjRef& record)>;
     void SetDetailFetchStarter(TDetailFetchStarter starter) { FDetailFetchStarter = std::move(starter); }
+    // Opens a web page in the default browser; OpenWebPage unless replaced.
+    using TWebPageOpener = std::function<bool(const std::string& url)>;
+    void SetWebPageOpener(TWebPageOpener opener) { FWebPageOpener = std::move(opener); }
     // Where the recent searches are kept ("config.xml" beside the executable unless
     // replaced); read at once and shown.
     void SetSearchHistoryFile(std::string fileName);
@@ -275,6 +278,7 @@ private:
     // the single fetches whose link goes to the clipboard instead of the download manager.
     TResultToolsPanel* FResultTools = nullptr;
     TResultListView FListView;
+    TWebPageOpener FWebPageOpener;
     std::string FSearchHistoryFile;
     TSearchHistory FSearchHistory;
     std::vector<TSearchObjRef> FCopyRequests;

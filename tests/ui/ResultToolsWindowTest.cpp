@@ -365,6 +365,35 @@ TEST_F(ResultToolsWindowTest, TheCheckedTilesKnownLinksAreCopiedOnePerLine) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ed2k://|file|a|1|A|/\ned2k://|file|t|2|T|/"));
 }
 
+TEST_F(ResultToolsWindowTest, TheDetailPageOpensInTheBrowserAndAFailureIsTold) {
+    Listed({NewRecord(u"a.rar", u"http://site.example/d/1.html"), NewRecord(u"b.rar", u"/d/2.html")});
+    std::vector<std::string> opened;
+    bool opens = true;
+    W->Form().SetWebPageOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return opens;
+    });
+    Choose(OpenMenu(Tile("a.rar")), "OpenDetailPageAction");
+    // A path alone is made whole with the site's root.
+    Choose(OpenMenu(Tile("b.rar")), "OpenDetailPageAction");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "http://site.example/d/1.html");
+    EXPECT_EQ(opened[1], Utf16ToUtf8(SiteRootUrl) + "/d/2.html");
+    EXPECT_TRUE(W->Hints.empty());
+    opens = false;
+    Choose(OpenMenu(Tile("a.rar")), "OpenDetailPageAction");
+    EXPECT_EQ(W->HintTexts(), (std::vector<QString>{QStringLiteral("无法打开详情页！请检查是否已设置默认浏览器。")}));
+}
+
+TEST_F(ResultToolsWindowTest, ARightClickBesideTheTilesOpensNoMenu) {
+    Listed(Films());
+    QWidget* content = W->Control("ScrollBox1Content");
+    const QPoint empty(300, 30);   // in the gap between the two columns
+    QContextMenuEvent event(QContextMenuEvent::Mouse, empty, content->mapToGlobal(empty));
+    QApplication::sendEvent(content, &event);
+    EXPECT_EQ(W->Form().findChild<QMenu*>(QStringLiteral("TileMenu")), nullptr);
+}
+
 // ---- keyboard -------------------------------------------------------------------
 
 TEST_F(ResultToolsWindowTest, CtrlFFocusesTheFilterAndCtrlLTheSearchBox) {
