@@ -2,9 +2,12 @@
 # Runs the client on a virtual display (Xvfb) against the local demo services, signs
 # in with the demo account by itself (xdotool types demo / demo123 and presses Enter),
 # searches (xdotool types the keyword, SEARCH_KEYWORD or 电影, into the search box and
-# presses Enter) and saves three pictures: docs/login-dialog.png (the dialog with the
-# credentials typed in), docs/main-window.png (the main window after signing in) and
-# docs/result-list.png (the window with the search's results listed).
+# presses Enter), filters and sorts the list (FILTER_TEXT or mkv typed into the side
+# panel's filter box, the order set to size) and saves four pictures:
+# docs/login-dialog.png (the dialog with the credentials typed in),
+# docs/main-window.png (the main window after signing in), docs/result-list.png (the
+# window with the search's results listed) and docs/filtered-list.png (the list
+# filtered and sorted, largest first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -80,4 +83,15 @@ sleep 3
 xdotool mousemove --window "$main" 900 600
 sleep 0.5
 import -window "$main" docs/result-list.png
-echo "saved docs/login-dialog.png, docs/main-window.png and docs/result-list.png"
+
+# The side panel's tools: the filter box lies at (717, 233) in the window, the sort box
+# below it (Tab reaches it; Down picks "大小", largest first).
+xdotool mousemove --window "$main" 823 247 click 1
+sleep 0.3
+xdotool type --delay 50 "${FILTER_TEXT:-mkv}"
+xdotool key Tab Down
+sleep 0.5
+xdotool mousemove --window "$main" 900 600
+sleep 0.5
+import -window "$main" docs/filtered-list.png
+echo "saved docs/login-dialog.png, docs/main-window.png, docs/result-list.png and docs/filtered-list.png"

@@ -11,6 +11,7 @@
 #include "settings/UnitGlobalVars.h"
 #include "ui/Controls.h"
 #include "ui/ResourcePartControl.h"
+#include "ui/TileMenu.h"
 
 #include <QLabel>
 
@@ -202,6 +203,7 @@ void TMainForm::SingleDetailReply(const TThreadMessageData& reply) {
     const auto running = std::find(FSingleFetches.begin(), FSingleFetches.end(), reply.ResultObject);
     if (running != FSingleFetches.end()) FSingleFetches.erase(running);
     if (!reply.ResultObject) return;
+    const bool copyOnly = TakeCopyRequest(reply.ResultObject);
     TRPartLayoutGroup* panel = FindRPartBySearchUrl(reply.ResultObject->SearchUrl);
     // None when a new search has replaced the list.
     if (panel == nullptr) return;
@@ -213,6 +215,13 @@ void TMainForm::SingleDetailReply(const TThreadMessageData& reply) {
     }
     const std::u16string link = reply.ResultObject->eMuleAddr;
     panel->SetEMuleAddr(QString::fromStdU16String(link));
+    if (copyOnly) {
+        // Fetched for the tile menu's copy: the link goes to the clipboard, not to the
+        // download manager; a download click later hands it over at once.
+        CopyTextToClipboard(QString::fromStdU16String(link));
+        panel->SetRStatus(FetchDoneText);
+        return;
+    }
     panel->SetRStatus(HandingOverText);
     LastDetailTick = GetTickCount();
     std::optional<std::string> failure;

@@ -105,6 +105,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == ScrollBox1 && event->type() == QEvent::Resize && FScrollBox1ResizeAttached) ScrollBox1Resize();
+    if (watched == ScrollBox1Content && event->type() == QEvent::ContextMenu) return TileMenuEvent(event);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -162,6 +163,7 @@ void TMainForm::SearchButtonPanelClick() {
         throw;
     }
     ShowCategory(NoCategory);
+    RecordSearch(text);
 }
 
 void TMainForm::UMThreadOver(WPARAM code, LPARAM value) {
@@ -241,25 +243,32 @@ void TMainForm::AddBatchPanels(TThreadMessageData& message) {
         // belongs to the one before.
         if (generation != FListGeneration) break;
     }
+    UpdateResultCount();
 }
 
 void TMainForm::LayoutResultPanels() {
     TListWalk walk(*this);
     const std::uint32_t listGeneration = FListGeneration;
     const std::uint32_t layoutGeneration = ++FLayoutGeneration;
+    UpdateResultCount();
     TEventPump pump;
     int x = FirstColumnLeft;
     int y = FirstRowTop;
     int right = 0;
     int bottom = 0;
-    for (qsizetype i = 0; i < FRPartList.size(); ++i) {
-        TRPartLayoutGroup* tile = FRPartList[i];
-        if (!tile->FilterStatus()) {
+    // The side panel's order decides where each tile goes, and a tile shows when it
+    // passes both the category and the filter text; the list keeps its own order.
+    for (TRPartLayoutGroup* tile : FListView.Arrange(FRPartList)) {
+        if (!FListView.Shows(*tile)) {
             // Out of the list: a hidden tile takes no room in the scroll range.
             tile->hide();
             continue;
         }
         tile->show();
+        // Stacked in the order of their places: painting gathers the tiles' areas in
+        // stacking order, and in a sorted list's shuffled order that costs several
+        // times as much.
+        tile->raise();
         tile->resize(TileWidth, TileHeight);
         if (ScrollBox1->width() < x + tile->width()) {
             x = FirstColumnLeft;
@@ -302,6 +311,7 @@ void TMainForm::ClearResultPanels() {
     }
     ScrollBox1Content->resize(0, 0);
     FScrollBox1ResizeAttached = true;
+    UpdateResultCount();
 }
 
 void TMainForm::ShowLoadingPanel() { pnl_LoadRPart->show(); }

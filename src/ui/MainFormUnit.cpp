@@ -237,6 +237,7 @@ void TMainForm::CreateControls() {
     connect(Timer_SetFocus, &QTimer::timeout, this, &TMainForm::Timer_SetFocusTimer);
     ConnectResultList();
     ConnectDownload();
+    CreateResultTools();
 }
 
 void TMainForm::FormCreate() {

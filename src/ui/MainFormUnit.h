@@ -7,8 +7,11 @@
 // (MainFormDownload.cpp).
 #include "download/DownloadAgent.h"
 #include "platform/Messages.h"
+#include "search/ResultOrder.h"
 #include "search/UnitTypeDefs.h"
+#include "settings/SearchHistory.h"
 #include "ui/HintBox.h"
+#include "ui/ResultListView.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -35,6 +38,7 @@ class TImage;
 class TPanel;
 class TQtMessageWindow;
 class TRPartLayoutGroup;
+class TResultToolsPanel;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -66,6 +70,12 @@ public:
     // (no record) for BatchDetailList. A real worker unless replaced.
     using TDetailFetchStarter = std::function<void(std::int32_t fromType, const TSearchObjRef& record)>;
     void SetDetailFetchStarter(TDetailFetchStarter starter) { FDetailFetchStarter = std::move(starter); }
+    // Opens a web page in the default browser; OpenWebPage unless replaced.
+    using TWebPageOpener = std::function<bool(const std::string& url)>;
+    void SetWebPageOpener(TWebPageOpener opener) { FWebPageOpener = std::move(opener); }
+    // Where the recent searches are kept ("config.xml" beside the executable unless
+    // replaced); read at once and shown.
+    void SetSearchHistoryFile(std::string fileName);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -132,6 +142,25 @@ private:
     void Image6Click();
     void DoMouseWheel(int wheelDelta);
     void ScrollBox1Resize();
+
+    // ---- the list's tools on the side panel and the tile menu (MainFormResultTools.cpp) ----
+    void CreateResultTools();
+    void ResultFilterChanged(const QString& text);
+    void ResultOrderChanged(TResultOrder order);
+    // "显示 N / 共 M" on the side panel.
+    void UpdateResultCount();
+    void RecentSearchClick(const QString& keyword);
+    // Puts a search just started on top of the recent searches and keeps them.
+    void RecordSearch(const QString& text);
+    // A right click that reached the list's content from a tile: its menu.
+    bool TileMenuEvent(QEvent* event);
+    void CopyTileLink(TRPartLayoutGroup* tile);
+    void OpenTileDetailPage(TRPartLayoutGroup* tile);
+    void DownloadTile(TRPartLayoutGroup* tile);
+    void CopyCheckedLinks();
+    // Whether the reply for this record is to be copied instead of handed over (the
+    // request is taken away).
+    bool TakeCopyRequest(const TSearchObjRef& record);
 
     // ---- the download hand-off (MainFormDownload.cpp) ----
     void ConnectDownload();
@@ -244,6 +273,15 @@ private:
     TDetailFetchStarter FDetailFetchStarter;
     // The records of the single fetches started and not yet answered.
     std::vector<TSearchObjRef> FSingleFetches;
+
+    // The list's tools: which tiles show and in which order, the recent searches, and
+    // the single fetches whose link goes to the clipboard instead of the download manager.
+    TResultToolsPanel* FResultTools = nullptr;
+    TResultListView FListView;
+    TWebPageOpener FWebPageOpener;
+    std::string FSearchHistoryFile;
+    TSearchHistory FSearchHistory;
+    std::vector<TSearchObjRef> FCopyRequests;
 
     std::unique_ptr<TQtMessageWindow> FMessages;
 };

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
 namespace {
 class TTestAgent final : public TDownloadAgent {
 public:
@@ -56,6 +60,11 @@ TDownloadAgentFactory TestAgentFactory(TAgentLog& log) {
 }
 
 TWindowUnderTest::TWindowUnderTest(bool realDetailWorkers) : FForm(std::make_unique<TMainForm>()) {
+    std::string folder = (std::filesystem::temp_directory_path() / "tallowfen-window-XXXXXX").string();
+    EXPECT_NE(mkdtemp(folder.data()), nullptr);
+    FSearchHistoryFolder = folder;
+    FSearchHistoryFile = folder + "/config.xml";
+    FForm->SetSearchHistoryFile(FSearchHistoryFile);
     FForm->SetHintBox([this](const QString& text, QMessageBox::StandardButtons buttons) {
         Hints.push_back({text, buttons});
         if (WhileHintShown) std::exchange(WhileHintShown, nullptr)();
@@ -79,6 +88,8 @@ TWindowUnderTest::~TWindowUnderTest() {
     FForm.reset();
     // The tiles of lists cleared while something held them.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::error_code ignored;
+    std::filesystem::remove_all(FSearchHistoryFolder, ignored);
 }
 
 void TWindowUnderTest::SendBatch(const std::vector<TSearchObjRef>& records) {

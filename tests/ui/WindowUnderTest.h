@@ -49,6 +49,9 @@ public:
     ~TWindowUnderTest();
 
     TMainForm& Form() { return *FForm; }
+    // The window keeps its recent searches here, in a folder of its own, not beside
+    // the test program where every suite's searches would meet.
+    const std::string& SearchHistoryFile() const { return FSearchHistoryFile; }
     const QList<TRPartLayoutGroup*>& Tiles() const { return FForm->ResultPanels(); }
     template <class T = QWidget>
     T* Control(const char* name) const {
@@ -87,6 +90,8 @@ public:
     std::vector<QPoint> ShownTilePlaces() const;
 
 private:
+    std::string FSearchHistoryFolder;
+    std::string FSearchHistoryFile;
     std::unique_ptr<TMainForm> FForm;
 };
 
