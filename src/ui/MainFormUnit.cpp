@@ -3,6 +3,7 @@
 #include "common/FunLib.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "search/ConstsDefs.h"
 #include "settings/UnitGlobalVars.h"
 #include "ui/Controls.h"
 #include "ui/QtMessageWindow.h"
@@ -99,10 +100,17 @@ HWND TMainForm::Handle() const {
     return FMessages->Handle();
 }
 
-LRESULT TMainForm::WindowProc(UINT, WPARAM, LPARAM) {
+LRESULT TMainForm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     // The one place where the workers' messages to this window are dispatched by
     // number (the result list's, the download hand-off's, the update check's); a
     // message without a handler is answered with 0.
+    switch (msg) {
+    case UM_UPDATE_PROCESS:
+        UMUpdateProcess(wParam, lParam);
+        break;
+    default:
+        break;
+    }
     return 0;
 }
 
@@ -288,9 +296,8 @@ void TMainForm::Timer_LoginShowTimer() {
 }
 
 void TMainForm::StartUpdateCheck() {
-    // The update worker's check step starts here once the update check is built; its
-    // panel shows from now on.
     pnl_updateProcess->show();
+    FUpdateWorkerStarter(Handle(), 1);
 }
 
 void TMainForm::CaptionPanelMouseDown(QMouseEvent* event) {

@@ -2,13 +2,18 @@
 // The main window: borderless and skinned. It paints its skin bitmaps itself, and
 // every panel on it shows that painting through; it is dragged by its caption strip
 // and has its own minimise and close glyphs. Workers reach it through its message
-// handle.
+// handle. It shows the progress of the self-update and hands over to the updater
+// (MainFormUpdate.cpp).
 #include "platform/Messages.h"
+#include "update/UnitClientUpdateThread.h"
+#include "update/UpdateRelaunch.h"
 
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +45,14 @@ public:
     // The dialog the deferred login shows modally once the window is first shown.
     void SetLoginDialog(QDialog* dialog) { FLoginDialog = dialog; }
 
+    // How the self-update reaches outside the window: the update workers it starts
+    // (StartClientUpdateThread unless replaced) and the updater it hands over to
+    // (StartUpdaterProcess unless replaced). Tests put their own in place.
+    using TUpdateWorkerStarter = std::function<void(HWND window, std::int32_t step)>;
+    using TUpdaterStarter = std::function<void(const std::string& commandLine)>;
+    void SetUpdateWorkerStarter(TUpdateWorkerStarter starter) { FUpdateWorkerStarter = std::move(starter); }
+    void SetUpdaterStarter(TUpdaterStarter starter) { FUpdaterStarter = std::move(starter); }
+
     // The skin bitmaps by resource name, in the order they were created.
     std::vector<std::pair<std::string, QPixmap>> SkinBitmaps() const;
 
@@ -66,6 +79,10 @@ private:
     void CaptionPanelMouseMove(QMouseEvent* event);
     void MinButtonPanelClick();
     void CloseButtonPanelClick();
+    // ---- the self-update (MainFormUpdate.cpp) ----
+    void UMUpdateProcess(WPARAM wParam, LPARAM lParam);
+    void Relaunch();
+    void ShutdownApplication();
     void Timer_LoginShowTimer();
     void Timer_SetFocusTimer();
     void StartUpdateCheck();
@@ -117,6 +134,9 @@ private:
 
     QPoint OrgP;    // the window's position when a caption drag began
     QPoint OrgXY;   // the pointer's screen position then
+
+    TUpdateWorkerStarter FUpdateWorkerStarter = StartClientUpdateThread;
+    TUpdaterStarter FUpdaterStarter = StartUpdaterProcess;
 
     QPixmap TopPanelBGBitmap;
     QPixmap LeftPanelBGBitmap;
