@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the client on a virtual display (Xvfb) against the local demo services, signs
-# in with the demo account by itself (xdotool types demo / demo123 and presses Enter)
-# and saves two pictures: docs/login-dialog.png (the dialog with the credentials typed
-# in) and docs/main-window.png (the main window after signing in).
+# in with the demo account by itself (xdotool types demo / demo123 and presses Enter),
+# searches (xdotool types the keyword, SEARCH_KEYWORD or 电影, into the search box and
+# presses Enter) and saves three pictures: docs/login-dialog.png (the dialog with the
+# credentials typed in), docs/main-window.png (the main window after signing in) and
+# docs/result-list.png (the window with the search's results listed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -67,4 +69,15 @@ for _ in $(seq 100); do
 done
 sleep 1
 import -window "$main" docs/main-window.png
-echo "saved docs/login-dialog.png and docs/main-window.png"
+
+# The search box lies at (35, 45) in the window.
+xdotool mousemove --window "$main" 200 60 click 1
+sleep 0.3
+xdotool type --delay 50 "${SEARCH_KEYWORD:-电影}"
+xdotool key Return
+# The first pass ends when the loading panel has gone; the demo answers within a second.
+sleep 3
+xdotool mousemove --window "$main" 900 600
+sleep 0.5
+import -window "$main" docs/result-list.png
+echo "saved docs/login-dialog.png, docs/main-window.png and docs/result-list.png"

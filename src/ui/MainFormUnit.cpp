@@ -3,10 +3,12 @@
 #include "common/FunLib.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/System.h"
 #include "search/ConstsDefs.h"
 #include "settings/UnitGlobalVars.h"
 #include "ui/Controls.h"
 #include "ui/QtMessageWindow.h"
+#include "ui/ResourcePartControl.h"
 #include "ui/SkinBitmaps.h"
 
 #include <QCoreApplication>
@@ -83,6 +85,13 @@ const TMainForm::TSkinEntry TMainForm::SkinTable[] = {
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     FMessages = std::make_unique<TQtMessageWindow>(
         [this](UINT msg, WPARAM wParam, LPARAM lParam) { return WindowProc(msg, wParam, lParam); });
+    FHintBox = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+        return ShowHintBox(this, text, buttons);
+    };
+    FDownloadAgentFactory = CreateDownloadAgent;
+    FDetailFetchStarter = [this](std::int32_t fromType, const TSearchObjRef& record) {
+        StartDetailWorker(fromType, record);
+    };
     setWindowTitle(QStringLiteral("Tallowfen"));
     setFixedSize(ClientWidth, ClientHeight);
     CreateControls();
@@ -94,6 +103,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 TMainForm::~TMainForm() {
     // First, so that no worker's message reaches a window being torn down.
     FMessages.reset();
+    // FormDestroy: the tiles go before the controls they live in.
+    ClearResultPanels();
 }
 
 HWND TMainForm::Handle() const {
@@ -102,16 +113,28 @@ HWND TMainForm::Handle() const {
 
 LRESULT TMainForm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     // The one place where the workers' messages to this window are dispatched by
-    // number (the result list's, the download hand-off's, the update check's); a
-    // message without a handler is answered with 0.
+    // number; a message without a handler is answered with 0.
     switch (msg) {
+    case UM_THREAD_OVER:
+        UMThreadOver(wParam, lParam);
+        break;
     case UM_UPDATE_PROCESS:
         UMUpdateProcess(wParam, lParam);
+        break;
+    case UM_GET_SINGLE_DETAIL:
+        UMGetSingleDetail(wParam, lParam);
         break;
     default:
         break;
     }
     return 0;
+}
+
+QMessageBox::StandardButton TMainForm::ShowHint(const QString& text, QMessageBox::StandardButtons buttons) {
+    // The box runs a loop of its own, in which a new search may clear the list: its
+    // tiles are then destroyed only once the box is gone.
+    TListWalk walk(*this);
+    return FHintBox(text, buttons);
 }
 
 void TMainForm::CreateControls() {
@@ -148,6 +171,12 @@ void TMainForm::CreateControls() {
     white.setColor(QPalette::Window, Qt::white);
     ScrollBox1->setPalette(white);
     ScrollBox1->verticalScrollBar()->setSingleStep(40);
+    // The tiles' ground: sized by the layout to the tiles it shows, so the scroll range
+    // follows them.
+    ScrollBox1Content = new QWidget;
+    ScrollBox1Content->setObjectName(QStringLiteral("ScrollBox1Content"));
+    ScrollBox1Content->resize(0, 0);
+    ScrollBox1->setWidget(ScrollBox1Content);
 
     pnl_BodyBottom = Place<TPanel>(ShowPanel, "pnl_BodyBottom", 0, 482, 697, 41);
     Lbl_SearchResult = PlaceLabel(pnl_BodyBottom, "Lbl_SearchResult", 26, 8, QStringLiteral("共搜索到%s个资源"));
@@ -209,12 +238,16 @@ void TMainForm::CreateControls() {
     connect(CloseButtonPanel, &TPanel::Click, this, &TMainForm::CloseButtonPanelClick);
     connect(Timer_LoginShow, &QTimer::timeout, this, &TMainForm::Timer_LoginShowTimer);
     connect(Timer_SetFocus, &QTimer::timeout, this, &TMainForm::Timer_SetFocusTimer);
+    ConnectResultList();
+    ConnectDownload();
 }
 
 void TMainForm::FormCreate() {
     InitFonts();
     IniBG();
     Init7z();
+    // The interval between detail fetches runs from the window's creation on.
+    LastDetailTick = GetTickCount();
     Lbl_SearchResult->hide();
     lbl_CaptionVer->setText(QStringLiteral("当前版本：") +
                             QString::fromStdU16String(GetFileVersionText(GetExePath())));

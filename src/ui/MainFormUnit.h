@@ -2,12 +2,19 @@
 // The main window: borderless and skinned. It paints its skin bitmaps itself, and
 // every panel on it shows that painting through; it is dragged by its caption strip
 // and has its own minimise and close glyphs. Workers reach it through its message
-// handle. It shows the progress of the self-update and hands over to the updater
-// (MainFormUpdate.cpp).
+// handle. It runs the searches and shows their results as tiles in two columns
+// (MainFormResultList.cpp), hands the tiles' ed2k links to the download manager
+// (MainFormDownload.cpp), and shows the progress of the self-update and hands over to
+// the updater (MainFormUpdate.cpp).
+#include "download/DownloadAgent.h"
 #include "platform/Messages.h"
+#include "search/UnitTypeDefs.h"
+#include "ui/HintBox.h"
 #include "update/UnitClientUpdateThread.h"
 #include "update/UpdateRelaunch.h"
 
+#include <QList>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>
@@ -23,12 +30,14 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QMouseEvent;
+class QWheelEvent;
 class QProgressBar;
 class QScrollArea;
 class QTimer;
 class TImage;
 class TPanel;
 class TQtMessageWindow;
+class TRPartLayoutGroup;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -56,9 +65,24 @@ public:
     // The skin bitmaps by resource name, in the order they were created.
     std::vector<std::pair<std::string, QPixmap>> SkinBitmaps() const;
 
+    // The result tiles in the order they arrived, filtered-out ones included.
+    const QList<TRPartLayoutGroup*>& ResultPanels() const { return FRPartList; }
+
+    // The message boxes; ShowHintBox unless replaced.
+    void SetHintBox(THintBoxFunction hintBox) { FHintBox = std::move(hintBox); }
+    // Where the download agent of each hand-off comes from; CreateDownloadAgent unless
+    // replaced.
+    void SetDownloadAgentFactory(TDownloadAgentFactory factory) { FDownloadAgentFactory = std::move(factory); }
+    // Starts a detail worker: FromType 1 with the record of one tile, or FromType 2
+    // (no record) for BatchDetailList. A real worker unless replaced.
+    using TDetailFetchStarter = std::function<void(std::int32_t fromType, const TSearchObjRef& record)>;
+    void SetDetailFetchStarter(TDetailFetchStarter starter) { FDetailFetchStarter = std::move(starter); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TSkinEntry {
@@ -86,6 +110,62 @@ private:
     void Timer_LoginShowTimer();
     void Timer_SetFocusTimer();
     void StartUpdateCheck();
+    QMessageBox::StandardButton ShowHint(const QString& text,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+    // ---- the result list (MainFormResultList.cpp) ----
+    // Marks a stretch of work that holds on to the list or to one of its tiles while
+    // pending events may run (building or placing tiles, a tile's click, a message
+    // box). A list cleared meanwhile loses its tiles at once, but they are destroyed
+    // only after the outermost such stretch is over, when control is back in the loop.
+    class TListWalk {
+    public:
+        explicit TListWalk(TMainForm& form) : FForm(form) { ++FForm.FListWalks; }
+        ~TListWalk();
+        TListWalk(const TListWalk&) = delete;
+        TListWalk& operator=(const TListWalk&) = delete;
+
+    private:
+        TMainForm& FForm;
+    };
+    void ConnectResultList();
+    void SearchButtonPanelClick();
+    void SearchEditKeyPress(int key);
+    bool EnvironmentCheck() const;
+    void AttachSearchButtonClick();
+    void DetachSearchButtonClick();
+    void EnableSearchAgain();
+    void UMThreadOver(WPARAM code, LPARAM value);
+    void AddBatchPanels(TThreadMessageData& message);
+    void LayoutResultPanels();
+    void ScrollResetAndLayout();
+    void ClearResultPanels();
+    void ShowLoadingPanel();
+    void ShowCategory(int selected);
+    void FilterByCategory(int category);
+    void Image5Click();
+    void Image6Click();
+    void DoMouseWheel(int wheelDelta);
+    void ScrollBox1Resize();
+
+    // ---- the download hand-off (MainFormDownload.cpp) ----
+    void ConnectDownload();
+    void AttachDownLoadClick(TRPartLayoutGroup* panel);
+    void RPartDownLoadClick(QObject* Sender, QString EMuleAddr);
+    void HandOverKnownLink(TRPartLayoutGroup* panel, const QString& link);
+    void Image7Click();
+    void UMGetSingleDetail(WPARAM code, LPARAM value);
+    void SingleDetailReply(const TThreadMessageData& reply);
+    void BatchDetailReply(const TThreadMessageData& reply);
+    void BatchDetailDone();
+    TRPartLayoutGroup* FindRPartBySearchUrl(const std::u16string& url) const;
+    bool IsCheckedOverLimit() const;
+    void ClearBatchDetailList();
+    // The interval test; shows its message and answers false when a fetch comes too soon.
+    bool DetailIntervalPassed();
+    void ShowAgentMissing(const std::string& reason);
+    void StartDetailWorker(std::int32_t fromType, const TSearchObjRef& record);
+    bool SingleFetchRunning(const TSearchObj* record) const;
 
     TPanel* TopPanel = nullptr;
     TPanel* LayoutPanel1 = nullptr;
@@ -160,5 +240,28 @@ private:
     QPixmap BottomXLDownLoadBitmap;
 
     QDialog* FLoginDialog = nullptr;
+    THintBoxFunction FHintBox;
+
+    // The result list: FRPartList owns its tiles, which live in ScrollBox1Content.
+    QWidget* ScrollBox1Content = nullptr;
+    QList<TRPartLayoutGroup*> FRPartList;
+    // Moves on whenever the list is cleared; work that lets events run stops when it
+    // has moved on under it.
+    std::uint32_t FListGeneration = 0;
+    // Moves on at every layout; an outer layout stops when a nested one has placed
+    // the tiles again.
+    std::uint32_t FLayoutGeneration = 0;
+    int FListWalks = 0;
+    QList<TRPartLayoutGroup*> FDoomedTiles;
+    bool FSearchButtonClickAttached = false;
+    bool FScrollBox1ResizeAttached = false;
+
+    // The download hand-off.
+    std::uint32_t LastDetailTick = 0;
+    TDownloadAgentFactory FDownloadAgentFactory;
+    TDetailFetchStarter FDetailFetchStarter;
+    // The records of the single fetches started and not yet answered.
+    std::vector<TSearchObjRef> FSingleFetches;
+
     std::unique_ptr<TQtMessageWindow> FMessages;
 };

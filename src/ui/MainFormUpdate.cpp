@@ -4,7 +4,6 @@
 #include "ui/MainFormUnit.h"
 
 #include "ui/Controls.h"
-#include "ui/HintBox.h"
 #include "update/UpdateCodes.h"
 
 #include <QCoreApplication>
@@ -51,12 +50,12 @@ void TMainForm::UMUpdateProcess(WPARAM wParam, LPARAM lParam) {
         break;
     case UpdateFailed:
         pnl_updateProcess->hide();   // its text stays
-        ShowHintBox(this, UpdateFailedText);
+        ShowHint(UpdateFailedText);
         Timer_SetFocus->start();
         break;
     case UpdateAvailable:
         // The step-1 worker waits in its send until the question is answered.
-        if (ShowHintBox(this, UpdateQuestionText, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+        if (ShowHint(UpdateQuestionText, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
             pnl_updateProcess->show();
             pnl_updateProcess->SetCaption(QString());
             FUpdateWorkerStarter(Handle(), 2);

@@ -254,7 +254,12 @@ void TRPartControl::changeEvent(QEvent* event) {
 }
 
 void TRPartControl::DownLoadBtnClick() {
-    if (FOnDownLoadClick) FOnDownLoadClick(this, FEMuleAddr);
+    if (!FOnDownLoadClick) return;
+    // The handler may detach itself and change the link while it runs: it works on
+    // copies of both.
+    const TOnDownloadClick handler = FOnDownLoadClick;
+    const QString link = FEMuleAddr;
+    handler(this, link);
 }
 
 void TRPartControl::AlignChildren() {
