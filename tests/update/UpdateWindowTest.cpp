@@ -136,6 +136,7 @@ protected:
 
     // Shows the window, signs in through a stand-in dialog, and runs the loop until the
     // application is asked to end or the last worker has ended; the loop's exit code.
+    // After a hand-over the shutdown's own code is left to end the loop.
     int SignInAndRun() {
         QDialog dialog;
         TOnShow accept(&dialog, [&] { dialog.accept(); });
@@ -143,7 +144,7 @@ protected:
         Form->show();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!Workers.empty() && Workers.back()->Finished() && Steps.size() == Workers.size())
+            if (CommandLines.empty() && !Workers.empty() && Workers.back()->Finished())
                 QCoreApplication::exit(7);
         });
         poll.start(5);
