@@ -39,6 +39,7 @@ std::vector<TSearchObjRef> Records(int count) {
 // The window shown and signed in, as the user has it.
 std::unique_ptr<TMainForm> ShownWindow() {
     auto form = std::make_unique<TMainForm>();
+    form->SetUpdateWorkerStarter([](HWND, std::int32_t) {});   // no update check in a measurement
     QDialog dialog;
     form->SetLoginDialog(&dialog);
     QTimer accept;

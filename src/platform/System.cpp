@@ -1,5 +1,7 @@
 #include "platform/System.h"
 
+#include "platform/Process.h"
+
 #include <cerrno>
 #include <chrono>
 #include <spawn.h>
@@ -13,7 +15,8 @@ extern char** environ;
 namespace {
 
 // Starts the program without waiting; a detached thread reaps it when it exits, so
-// no zombie stays behind and SIGCHLD keeps its default handling.
+// no zombie stays behind and SIGCHLD keeps its default handling. `args` holds the
+// program's path first; posix_spawnp looks a name without "/" up in PATH.
 bool SpawnDetached(const std::vector<std::string>& args)
 {
     if (args.empty() || args.front().empty())
@@ -32,6 +35,22 @@ bool SpawnDetached(const std::vector<std::string>& args)
     return true;
 }
 
+// The rest of a command line after its program, cut at every blank.
+std::vector<std::string> SplitAtEveryBlank(const std::string& rest)
+{
+    std::vector<std::string> pieces;
+    if (rest.empty())
+        return pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t blank = rest.find(' ', start);
+        pieces.push_back(rest.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+        if (blank == std::string::npos)
+            return pieces;
+        start = blank + 1;
+    }
+}
+
 } // namespace
 
 std::uint32_t GetTickCount()
@@ -47,18 +66,31 @@ void SleepMs(std::uint32_t milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+std::vector<std::string> SplitCommandLine(const std::string& commandLine)
+{
+    const std::size_t begin = commandLine.find_first_not_of(' ');
+    if (begin == std::string::npos)
+        return {};
+    const std::string line = commandLine.substr(begin);
+    // Each prefix that ends before a blank, shortest first, then the whole line.
+    for (std::size_t end = line.find(' '); ; end = line.find(' ', end + 1)) {
+        const std::string candidate = line.substr(0, end);
+        if (const std::string program = FindProgram(candidate); !program.empty()) {
+            std::vector<std::string> args {program};
+            if (end != std::string::npos) {
+                const std::vector<std::string> rest = SplitAtEveryBlank(line.substr(end + 1));
+                args.insert(args.end(), rest.begin(), rest.end());
+            }
+            return args;
+        }
+        if (end == std::string::npos)
+            return {};
+    }
+}
+
 bool StartProcess(const std::string& commandLine)
 {
-    std::vector<std::string> args;
-    std::size_t pos = 0;
-    while (pos < commandLine.size()) {
-        const std::size_t blank = commandLine.find(' ', pos);
-        const std::size_t end = blank == std::string::npos ? commandLine.size() : blank;
-        if (end > pos)
-            args.push_back(commandLine.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return SpawnDetached(args);
+    return SpawnDetached(SplitCommandLine(commandLine));
 }
 
 bool OpenWebPage(const std::string& url)

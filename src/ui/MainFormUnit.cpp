@@ -118,6 +118,9 @@ LRESULT TMainForm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_THREAD_OVER:
         UMThreadOver(wParam, lParam);
         break;
+    case UM_UPDATE_PROCESS:
+        UMUpdateProcess(wParam, lParam);
+        break;
     case UM_GET_SINGLE_DETAIL:
         UMGetSingleDetail(wParam, lParam);
         break;
@@ -327,9 +330,8 @@ void TMainForm::Timer_LoginShowTimer() {
 }
 
 void TMainForm::StartUpdateCheck() {
-    // The update worker's check step starts here once the update check is built; its
-    // panel shows from now on.
     pnl_updateProcess->show();
+    FUpdateWorkerStarter(Handle(), 1);
 }
 
 void TMainForm::CaptionPanelMouseDown(QMouseEvent* event) {

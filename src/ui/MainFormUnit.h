@@ -3,8 +3,10 @@
 // every panel on it shows that painting through; it is dragged by its caption strip
 // and has its own minimise and close glyphs. Workers reach it through its message
 // handle. It runs the searches and shows their results as tiles in two columns
-// (MainFormResultList.cpp), and hands the tiles' ed2k links to the download manager
-// (MainFormDownload.cpp).
+// (MainFormResultList.cpp), filters, orders and counts them from the side panel and
+// offers a menu per tile (MainFormResultTools.cpp), hands the tiles' ed2k links to the
+// download manager (MainFormDownload.cpp), and shows the progress of the self-update and hands over to
+// the updater (MainFormUpdate.cpp).
 #include "download/DownloadAgent.h"
 #include "platform/Messages.h"
 #include "search/ResultOrder.h"
@@ -12,6 +14,8 @@
 #include "settings/SearchHistory.h"
 #include "ui/HintBox.h"
 #include "ui/ResultListView.h"
+#include "update/UnitClientUpdateThread.h"
+#include "update/UpdateRelaunch.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -54,6 +58,14 @@ public:
 
     // The dialog the deferred login shows modally once the window is first shown.
     void SetLoginDialog(QDialog* dialog) { FLoginDialog = dialog; }
+
+    // How the self-update reaches outside the window: the update workers it starts
+    // (StartClientUpdateThread unless replaced) and the updater it hands over to
+    // (StartUpdaterProcess unless replaced). Tests put their own in place.
+    using TUpdateWorkerStarter = std::function<void(HWND window, std::int32_t step)>;
+    using TUpdaterStarter = std::function<void(const std::string& commandLine)>;
+    void SetUpdateWorkerStarter(TUpdateWorkerStarter starter) { FUpdateWorkerStarter = std::move(starter); }
+    void SetUpdaterStarter(TUpdaterStarter starter) { FUpdaterStarter = std::move(starter); }
 
     // The skin bitmaps by resource name, in the order they were created.
     std::vector<std::pair<std::string, QPixmap>> SkinBitmaps() const;
@@ -102,6 +114,10 @@ private:
     void CaptionPanelMouseMove(QMouseEvent* event);
     void MinButtonPanelClick();
     void CloseButtonPanelClick();
+    // ---- the self-update (MainFormUpdate.cpp) ----
+    void UMUpdateProcess(WPARAM wParam, LPARAM lParam);
+    void Relaunch();
+    void ShutdownApplication();
     void Timer_LoginShowTimer();
     void Timer_SetFocusTimer();
     void StartUpdateCheck();
@@ -228,6 +244,9 @@ private:
 
     QPoint OrgP;    // the window's position when a caption drag began
     QPoint OrgXY;   // the pointer's screen position then
+
+    TUpdateWorkerStarter FUpdateWorkerStarter = StartClientUpdateThread;
+    TUpdaterStarter FUpdaterStarter = StartUpdaterProcess;
 
     QPixmap TopPanelBGBitmap;
     QPixmap LeftPanelBGBitmap;

@@ -1,10 +1,13 @@
 // The main window and the real login dialog together, as start-up puts them: the
-// deferred login against a scripted account service, the dialog's close glyph, and a
-// remembered-login file that cannot be written reaching the general error display.
+// deferred login against a scripted account service, the update check it starts, the
+// dialog's close glyph, and a remembered-login file that cannot be written reaching
+// the general error display.
 #include "UiTestSupport.h"
 
 #include "ScriptedServer.h"
+#include "common/FunLib.h"
 #include "login/LoginUnit.h"
+#include "platform/Files.h"
 #include "platform/TextCodec.h"
 #include "settings/UnitGlobalVars.h"
 #include "ui/MainFormUnit.h"
@@ -19,6 +22,12 @@
 namespace {
 
 using Script = TScriptedServer::TScript;
+
+// The update description naming the running version: no update is offered.
+Script NoUpdate() {
+    const std::string version = Utf16ToUtf8(GetFileVersionText(GetExePath()));
+    return Script::Reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(version.size()) + "\r\n\r\n" + version);
+}
 
 class LoginFlowTest : public ::testing::Test {
 protected:
@@ -57,6 +66,7 @@ protected:
 
 TEST_F(LoginFlowTest, SigningInEnablesTheMainWindow) {
     server.AddConnection(Script::Reply("HTTP/1.0 200 OK\r\n\r\n{\"LoginState\":1}"));
+    server.AddConnection(NoUpdate());
     TMainForm form;
     TFormLogin dialog(&form, configFile);
     form.SetLoginDialog(&dialog);
@@ -68,6 +78,28 @@ TEST_F(LoginFlowTest, SigningInEnablesTheMainWindow) {
     EXPECT_EQ(RunLoop(), 5);
     EXPECT_TRUE(IsLoggedIn);
     EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(LoginFlowTest, SigningInStartsTheUpdateCheckWhichFindsNoUpdate) {
+    server.AddConnection(Script::Reply("HTTP/1.0 200 OK\r\n\r\n{\"LoginState\":1}"));
+    server.AddConnection(NoUpdate());
+    TMainForm form;
+    TFormLogin dialog(&form, configFile);
+    form.SetLoginDialog(&dialog);
+    TOnShow signIn(&dialog, [&] { SignIn(dialog, false); });
+    QWidget* panel = Control(form, "pnl_updateProcess");
+    form.show();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!form.isEnabled()) return;
+        if (server.Accepted() == 2 && !panel->isVisible()) QCoreApplication::exit(5);
+    });
+    poll.start(1);
+    EXPECT_EQ(RunLoop(), 5);
+    ASSERT_EQ(server.Received().size(), 2u);
+    EXPECT_EQ(server.Received()[1].rfind("GET /Update/Client.nu HTTP/1.0\r\n", 0), 0u) << server.Received()[1];
+    EXPECT_TRUE(Control<QTimer>(form, "Timer_SetFocus")->isActive());
     EXPECT_TRUE(shown.empty());
 }
 
@@ -85,6 +117,7 @@ TEST_F(LoginFlowTest, TheDialogsCloseGlyphEndsTheApplication) {
 
 TEST_F(LoginFlowTest, AnUnwritableRememberedLoginReachesTheErrorDisplayAndTheAttemptGoesOn) {
     server.AddConnection(Script::Reply("HTTP/1.0 200 OK\r\n\r\n{\"LoginState\":1}"));
+    server.AddConnection(NoUpdate());
     TMainForm form;
     TFormLogin dialog(&form, configFile);
     form.SetLoginDialog(&dialog);

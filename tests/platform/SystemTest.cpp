@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/System.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,13 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <time.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -70,15 +73,75 @@ TEST(SystemTest, TickCountIsTheMonotonicClockInMilliseconds)
     EXPECT_LE(static_cast<std::uint32_t>(ticks - expected), 1000u);   // wrapping difference
 }
 
-TEST(SystemTest, StartProcessSplitsAtBlanksRunsWithoutWaitingAndLeavesNoZombie)
+void WriteProgram(const std::string& path, const std::string& text, mode_t mode = 0755)
 {
-    const std::string folder = MakeTempFolder();
-    ASSERT_FALSE(folder.empty());
-    const std::string marker = folder + "started";
-    ASSERT_TRUE(StartProcess("touch  " + marker + " " + folder + "second"));
-    EXPECT_TRUE(Eventually([&] { return FileExists(marker) && FileExists(folder + "second"); }));
+    std::ofstream(path) << text;
+    chmod(path.c_str(), mode);
+}
+
+// Programs and folders whose names make the prefixes of a command line ambiguous.
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(Folder.empty());
+        std::filesystem::create_directories(Folder + "a b");
+        std::filesystem::create_directories(Folder + "a");                 // a folder is no program
+        std::filesystem::create_directories(Folder + "notes x");
+        WriteProgram(Folder + "a b/prog", "#!/bin/sh\n");
+        WriteProgram(Folder + "notes", "not a program", 0644);           // nor is a file without x
+        WriteProgram(Folder + "notes x/prog", "#!/bin/sh\n");
+        WriteProgram(Folder + "run", "#!/bin/sh\n");
+        WriteProgram(Folder + "run me", "#!/bin/sh\n");
+    }
+    void TearDown() override { std::filesystem::remove_all(Folder); }
+    const std::string Folder = MakeTempFolder();
+};
+
+TEST_F(CommandLineTest, TheShortestPrefixNamingAProgramIsTheProgramAndTheRestIsCutAtEveryBlank)
+{
+    using TArgs = std::vector<std::string>;
+    const std::string& f = Folder;
+    const struct {
+        std::string line;
+        TArgs expected;
+    } cases[] = {
+        {f + "a b/prog " + f + "a b/ tallowfen", {f + "a b/prog", f + "a", "b/", "tallowfen"}},
+        {f + "notes x/prog 1", {f + "notes x/prog", "1"}},
+        {f + "run me x", {f + "run", "me", "x"}},             // as Windows tries them: shortest first
+        {f + "run  x  y ", {f + "run", "", "x", "", "y", ""}},   // joined with blanks: the rest again
+        {"   " + f + "run x", {f + "run", "x"}},
+        {f + "run", {f + "run"}},
+        {f + "run ", {f + "run"}},
+        {"touch a", {FindProgram("touch"), "a"}},              // a bare name from PATH
+        {f + "missing x", {}},
+        {f + "a b", {}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(SplitCommandLine(c.line), c.expected);
+    }
+}
+
+TEST_F(CommandLineTest, StartProcessRunsAProgramInAFolderWithBlanksWithoutWaitingAndLeavesNoZombie)
+{
+    // The program waits (bounded) for the test to let it go: a starter that waited for
+    // it would come back only after the arguments were written.
+    const std::string recorded = Folder + "args";
+    const std::string go = Folder + "go";
+    WriteProgram(Folder + "a b/prog", "#!/bin/sh\nfor i in $(seq 100); do [ -e '" + go +
+                                          "' ] && break; sleep 0.05; done\nprintf '%s|' \"$@\" > '" + recorded +
+                                          ".tmp'\nmv '" + recorded + ".tmp' '" + recorded + "'\n");
+    ASSERT_TRUE(StartProcess(Folder + "a b/prog " + Folder + "a b/  tallowfen"));
+    EXPECT_FALSE(FileExists(recorded));
+    std::ofstream(go).put('\n');
+    ASSERT_TRUE(Eventually([&] { return FileExists(recorded); }));
+    std::ifstream in(recorded);
+    const std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(args, Folder + "a|b/||tallowfen|");
     EXPECT_TRUE(Eventually([] { return ZombieChildren() == 0; }));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(SystemTest, StartProcessFailsForAMissingProgramOrAnEmptyLine)

@@ -1,7 +1,9 @@
 #include "UiTestSupport.h"
 
+#include "DemoServices.h"
 #include "settings/UnitGlobalVars.h"
 #include "platform/Messages.h"
+#include "platform/TextCodec.h"
 #include "platform/Resources.h"
 #include "ui/Controls.h"
 #include "ui/MainFormUnit.h"
@@ -31,8 +33,24 @@ namespace {
 
 class MainFormTest : public ::testing::Test {
 protected:
+    // Signing in starts the update check: the local update server answers it with the
+    // window's own version, so no update is offered.
+    static void SetUpTestSuite() {
+        Demo = new TDemoServices(TDemoOptions());
+        const TDemoRoots& roots = Demo->Roots();
+        SetEndpointRoots({Utf8ToUtf16(roots.Site), Utf8ToUtf16(roots.Account), Utf8ToUtf16(roots.Update),
+                          Utf8ToUtf16(roots.Forum)});
+    }
+    static void TearDownTestSuite() {
+        SetEndpointRoots(DefaultEndpointRoots());
+        delete Demo;
+        Demo = nullptr;
+    }
+
+    static TDemoServices* Demo;
     TApplication& app = TestApplication();
 };
+TDemoServices* MainFormTest::Demo = nullptr;
 
 // Shows the window and signs in through a stand-in dialog that accepts itself.
 void ShowSignedIn(TMainForm& form, QDialog& dialog) {

@@ -76,6 +76,8 @@ TWindowUnderTest::TWindowUnderTest(bool realDetailWorkers) : FForm(std::make_uni
             DetailStarts.push_back({fromType, record, BatchDetailList});
         });
     }
+    // The update check that signing in starts is not these tests' concern.
+    FForm->SetUpdateWorkerStarter([](HWND, std::int32_t) {});
     TAcceptingDialog dialog;
     FForm->SetLoginDialog(&dialog);
     FForm->show();
