@@ -91,3 +91,24 @@ private:
     std::u16string FLocation;
     std::vector<std::u16string> FRcvdHeader;
 };
+
+// Lends a client the streams of one call: the client points at them only while the
+// loan lives, so it never keeps a stream that has gone out of scope, also when the
+// call fails.
+class THttpStreamLoan {
+public:
+    THttpStreamLoan(THttpCli& client, TStream* received, TStream* sent = nullptr) : FClient(client) {
+        client.RcvdStream = received;
+        client.SendStream = sent;
+    }
+    ~THttpStreamLoan() {
+        FClient.RcvdStream = nullptr;
+        FClient.SendStream = nullptr;
+    }
+    THttpStreamLoan(const THttpStreamLoan&) = delete;
+    THttpStreamLoan& operator=(const THttpStreamLoan&) = delete;
+
+private:
+    THttpCli& FClient;
+};
+

@@ -40,17 +40,10 @@ void TLoginCheckThread::Execute() {
         client->URL = FLoginUrl;
         client->Reference.clear();
         client->Agent = LoginUserAgent;
-        client->SendStream = &body;
-        client->RcvdStream = &reply;
-        try {
+        {
+            const THttpStreamLoan loan(*client, &reply, &body);
             client->Post();
-        } catch (...) {
-            client->SendStream = nullptr;
-            client->RcvdStream = nullptr;
-            throw;
         }
-        client->SendStream = nullptr;
-        client->RcvdStream = nullptr;
         SendMessage(FMainHandle, UM_LOGIN_OVER, 0, IsLoginAccepted(reply.Bytes()) ? 1 : 0);
     } catch (const std::exception& error) {
         // The dialog hears first; the log line follows.

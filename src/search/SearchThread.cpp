@@ -60,14 +60,10 @@ std::u16string FetchPage(THttpCli& client, const std::u16string& url, const std:
     client.URL = url;
     client.Reference = referer;
     client.Agent = SiteUserAgent;
-    client.RcvdStream = &body;
-    try {
+    {
+        const THttpStreamLoan loan(client, &body);
         client.Get();
-    } catch (...) {
-        client.RcvdStream = nullptr;
-        throw;
     }
-    client.RcvdStream = nullptr;
     return body.DataString();
 }
 

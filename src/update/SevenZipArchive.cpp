@@ -21,23 +21,29 @@ std::string HexCode(HRESULT result) {
     return text;
 }
 
-// The reference count of an object the library may hold; the library may add and drop
-// references on its own threads.
-class TRefCount {
+// The reference counting of every object of ours the library may hold: the creator
+// holds the first reference, and the library may add and drop references on its own
+// threads. The destructor is declared after the interfaces' methods, so their places
+// in the table stay as the library expects.
+template <class... Interfaces>
+class TRefCounted : public Interfaces... {
 public:
-    ULONG Add() { return ++FCount; }
-    // True when the last reference went.
-    bool Drop(ULONG& left) {
-        left = --FCount;
-        return left == 0;
+    ULONG AddRef() override { return ++FCount; }
+    ULONG Release() override {
+        const ULONG left = --FCount;
+        if (left == 0) delete this;
+        return left;
     }
+
+protected:
+    virtual ~TRefCounted() = default;
 
 private:
     std::atomic<ULONG> FCount{1};
 };
 
 // The package file as the library reads it: the whole file, trailer included.
-class TFileInStream final : public IInStream {
+class TFileInStream final : public TRefCounted<IInStream> {
 public:
     explicit TFileInStream(int handle) : FHandle(handle) {}
 
@@ -49,12 +55,6 @@ public:
         }
         *object = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return FRefs.Add(); }
-    ULONG Release() override {
-        ULONG left = 0;
-        if (FRefs.Drop(left)) delete this;
-        return left;
     }
 
     HRESULT Read(void* data, std::uint32_t size, std::uint32_t* processedSize) override {
@@ -97,14 +97,13 @@ public:
 private:
     ~TFileInStream() { close(FHandle); }
 
-    TRefCount FRefs;
     std::mutex FLock;
     int FHandle;
     std::uint64_t FPosition = 0;
 };
 
 // One item's contents into the caller's stream, until it is detached.
-class TTargetOutStream final : public ISequentialOutStream {
+class TTargetOutStream final : public TRefCounted<ISequentialOutStream> {
 public:
     explicit TTargetOutStream(TStream& target) : FTarget(&target) {}
 
@@ -116,12 +115,6 @@ public:
         }
         *object = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return FRefs.Add(); }
-    ULONG Release() override {
-        ULONG left = 0;
-        if (FRefs.Drop(left)) delete this;
-        return left;
     }
 
     HRESULT Write(const void* data, std::uint32_t size, std::uint32_t* processedSize) override {
@@ -148,7 +141,6 @@ public:
 private:
     ~TTargetOutStream() = default;
 
-    TRefCount FRefs;
     std::mutex FLock;
     TStream* FTarget;
     std::string FError;
@@ -169,7 +161,7 @@ std::string OperationResultText(std::int32_t result) {
 
 // The callback of one extraction: hands each wanted item's stream out through the sink,
 // offers the password, and keeps the first failure, after which it stops the library.
-class TExtractCallback final : public IArchiveExtractCallback, public ICryptoGetTextPassword {
+class TExtractCallback final : public TRefCounted<IArchiveExtractCallback, ICryptoGetTextPassword> {
 public:
     TExtractCallback(const TSevenZipLibrary& library, const std::vector<std::uint32_t>& indices,
                      TExtractSink& sink, std::optional<std::u16string> password)
@@ -186,12 +178,6 @@ public:
         }
         AddRef();
         return S_OK;
-    }
-    ULONG AddRef() override { return FRefs.Add(); }
-    ULONG Release() override {
-        ULONG left = 0;
-        if (FRefs.Drop(left)) delete this;
-        return left;
     }
 
     HRESULT SetTotal(std::uint64_t) override { return S_OK; }
@@ -266,7 +252,6 @@ private:
         }
     }
 
-    TRefCount FRefs;
     std::mutex FLock;
     const TSevenZipLibrary& FLibrary;
     const std::set<std::uint32_t> FWanted;

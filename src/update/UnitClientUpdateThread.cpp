@@ -24,14 +24,8 @@ constexpr std::uint32_t WorkDirAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBU
 void FetchInto(THttpCli& client, const std::u16string& url, TStream& body) {
     client.URL = url;
     client.Agent = UpdateUserAgent;
-    client.RcvdStream = &body;
-    try {
-        client.Get();
-    } catch (...) {
-        client.RcvdStream = nullptr;
-        throw;
-    }
-    client.RcvdStream = nullptr;
+    const THttpStreamLoan loan(client, &body);
+    client.Get();
 }
 
 // Writes the package file whole or not at all: a file cut short by a full disk is removed.
