@@ -5,7 +5,7 @@
 // tile keeps and the peak resident size of the process.
 #include "ui/MainFormUnit.h"
 
-#include "DemoCatalogue.h"
+#include "UiBenchSupport.h"
 #include "search/ConstsDefs.h"
 #include "ui/Controls.h"
 
@@ -15,26 +15,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/resource.h>
-
 #include <memory>
 #include <vector>
 
 namespace {
-
-std::vector<TSearchObjRef> Records(int count) {
-    std::vector<TSearchObjRef> records;
-    const TDemoCatalogue catalogue(count);
-    for (const TDemoResource& resource : catalogue.Items()) {
-        auto record = std::make_shared<TSearchObj>();
-        record->Caption = QString::fromStdString(resource.FileName).toStdU16String();
-        record->Size = QString::fromStdString("文件大小：" + resource.SizeText).toStdU16String();
-        record->SearchUrl = u"/d/" + QString::number(resource.Id).toStdU16String() + u".html";
-        records.push_back(std::move(record));
-    }
-    return records;
-}
 
 // The window shown and signed in, as the user has it.
 std::unique_ptr<TMainForm> ShownWindow() {
@@ -62,16 +46,8 @@ void SendPage(TMainForm& form, const std::vector<TSearchObjRef>& records, std::s
     SendMessage(form.Handle(), UM_THREAD_OVER, ThreadOverPage, reinterpret_cast<LPARAM>(&data));
 }
 
-double HeapBytesInUse() { return static_cast<double>(mallinfo2().uordblks); }
-
-double PeakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_WindowTurnsABatchOf100IntoLaidOutTiles(benchmark::State& state) {
-    const std::vector<TSearchObjRef> records = Records(100);
+    const std::vector<TSearchObjRef> records = DemoRecords(100);
     double heapPerTile = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -98,7 +74,7 @@ BENCHMARK(BM_WindowTurnsABatchOf100IntoLaidOutTiles)->Unit(benchmark::kMilliseco
 // 1,000 tiles listed (ten pages of 100); each round is one click on "Video" or "All",
 // alternately, until the list is painted again.
 void BM_WindowLaysOut1000TilesAgainAfterAFilterClick(benchmark::State& state) {
-    const std::vector<TSearchObjRef> records = Records(1000);
+    const std::vector<TSearchObjRef> records = DemoRecords(1000);
     std::unique_ptr<TMainForm> form = ShownWindow();
     const double before = HeapBytesInUse();
     SendMessage(form->Handle(), UM_THREAD_OVER, ThreadOverProgress, 1000);
@@ -120,11 +96,3 @@ BENCHMARK(BM_WindowLaysOut1000TilesAgainAfterAFilterClick)->Unit(benchmark::kMil
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

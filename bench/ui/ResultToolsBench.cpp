@@ -4,7 +4,7 @@
 // at 60 Hz).
 #include "ui/MainFormUnit.h"
 
-#include "DemoCatalogue.h"
+#include "UiBenchSupport.h"
 #include "search/ConstsDefs.h"
 
 #include <QApplication>
@@ -23,25 +23,13 @@ namespace {
 
 constexpr int TileCount = 1000;
 
-std::vector<TSearchObjRef> Records(int count) {
-    std::vector<TSearchObjRef> records;
-    const TDemoCatalogue catalogue(count);
-    for (const TDemoResource& resource : catalogue.Items()) {
-        auto record = std::make_shared<TSearchObj>();
-        record->Caption = QString::fromStdString(resource.FileName).toStdU16String();
-        record->Size = QString::fromStdString("文件大小：" + resource.SizeText).toStdU16String();
-        record->SearchUrl = u"/d/" + QString::number(resource.Id).toStdU16String() + u".html";
-        records.push_back(std::move(record));
-    }
-    return records;
-}
-
 // The window shown and signed in, with 1,000 tiles listed in ten pages and laid out.
 struct TListedWindow {
-    std::vector<TSearchObjRef> Items = Records(TileCount);
+    std::vector<TSearchObjRef> Items = DemoRecords(TileCount);
     std::unique_ptr<TMainForm> Form = std::make_unique<TMainForm>();
 
     TListedWindow() {
+        Form->SetUpdateWorkerStarter([](HWND, std::int32_t) {});   // no update check in a measurement
         QDialog dialog;
         Form->SetLoginDialog(&dialog);
         QTimer accept;
@@ -115,11 +103,3 @@ BENCHMARK(BM_OneSortChange)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,14 +2,12 @@
 // out in the list's two columns, and 1,000 tiles laid out again.
 #include "ui/ResourcePartControl.h"
 
-#include "DemoCatalogue.h"
+#include "UiBenchSupport.h"
 
 #include <QApplication>
 #include <QScrollArea>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <memory>
 #include <vector>
@@ -18,20 +16,6 @@ namespace {
 
 constexpr int ListWidth = 658;
 constexpr int ListHeight = 445;
-
-struct TRecords {
-    std::vector<TSearchObjRef> Items;
-    TRecords(int count) {
-        const TDemoCatalogue catalogue(count);
-        for (const TDemoResource& resource : catalogue.Items()) {
-            auto record = std::make_shared<TSearchObj>();
-            record->Caption = QString::fromStdString(resource.FileName).toStdU16String();
-            record->Size = QString::fromStdString(resource.SizeText).toStdU16String();
-            record->SearchUrl = u"/d/" + QString::number(resource.Id).toStdU16String() + u".html";
-            Items.push_back(std::move(record));
-        }
-    }
-};
 
 // The scroll box of the result list, shown offscreen.
 struct TList {
@@ -86,13 +70,11 @@ TRPartLayoutGroup* NewTile(QWidget* parent, const TSearchObjRef& record) {
 }
 
 // Bytes of the heap in use (glibc), for what each tile keeps.
-double HeapBytesInUse() { return static_cast<double>(mallinfo2().uordblks); }
-
 void BM_Build100TilesAndLayOut(benchmark::State& state) {
-    const TRecords records(100);
+    const std::vector<TSearchObjRef> records = DemoRecords(100, false);
     TList list;
     for (auto _ : state) {
-        for (const TSearchObjRef& record : records.Items) list.Tiles.push_back(NewTile(list.Content, record));
+        for (const TSearchObjRef& record : records) list.Tiles.push_back(NewTile(list.Content, record));
         list.LayOut();
         state.PauseTiming();
         list.Clear();
@@ -103,10 +85,10 @@ void BM_Build100TilesAndLayOut(benchmark::State& state) {
 BENCHMARK(BM_Build100TilesAndLayOut)->Unit(benchmark::kMillisecond);
 
 void BM_Build100Tiles(benchmark::State& state) {
-    const TRecords records(100);
+    const std::vector<TSearchObjRef> records = DemoRecords(100, false);
     TList list;
     for (auto _ : state) {
-        for (const TSearchObjRef& record : records.Items) list.Tiles.push_back(NewTile(list.Content, record));
+        for (const TSearchObjRef& record : records) list.Tiles.push_back(NewTile(list.Content, record));
         state.PauseTiming();
         list.Clear();
         QCoreApplication::processEvents();
@@ -117,10 +99,10 @@ BENCHMARK(BM_Build100Tiles)->Unit(benchmark::kMillisecond);
 
 // A click on "Video" after 1,000 tiles arrived, then on "All": every tile placed again.
 void BM_LayOut1000TilesAgain(benchmark::State& state) {
-    const TRecords records(1000);
+    const std::vector<TSearchObjRef> records = DemoRecords(1000, false);
     TList list;
     const double before = HeapBytesInUse();
-    for (const TSearchObjRef& record : records.Items) list.Tiles.push_back(NewTile(list.Content, record));
+    for (const TSearchObjRef& record : records) list.Tiles.push_back(NewTile(list.Content, record));
     list.LayOut();
     state.counters["heap_KiB_per_tile"] = (HeapBytesInUse() - before) / 1024.0 / 1000.0;
     bool videoOnly = true;
@@ -135,11 +117,3 @@ BENCHMARK(BM_LayOut1000TilesAgain)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
