@@ -24,13 +24,26 @@ TSearchGeneration StartSearch(const std::u16string& searchText, HWND mainHandle)
 }
 
 void StartPaging(const std::u16string& searchText, HWND mainHandle) {
+    StartPaging(searchText, mainHandle, [](TThread& worker) { worker.Resume(); });
+}
+
+void StartPaging(const std::u16string& searchText, HWND mainHandle,
+                 const std::function<void(TThread&)>& resume) {
     const TPagingPass pass = BeginPagingPass();
-    auto* worker = new TKestavoSearchThread();
-    worker->SetPagingPass(pass);
-    worker->SetKeyWords(SearchKeyWords(searchText));
-    worker->SetOnLog(nullptr);
-    worker->SetOnFinish(nullptr);
-    worker->SetMainHandle(mainHandle);
-    worker->SetGeneration(CurrentSearchGeneration());
-    worker->Resume();
+    TKestavoSearchThread* worker = nullptr;
+    try {
+        worker = new TKestavoSearchThread();
+        worker->SetPagingPass(pass);
+        worker->SetKeyWords(SearchKeyWords(searchText));
+        worker->SetOnLog(nullptr);
+        worker->SetOnFinish(nullptr);
+        worker->SetMainHandle(mainHandle);
+        worker->SetGeneration(CurrentSearchGeneration());
+        resume(*worker);
+    } catch (...) {
+        // No worker runs to end this pass, and PagingBusy would keep paging off for good.
+        delete worker;   // never started, so it cannot free itself
+        EndPagingPass(pass);
+        throw;
+    }
 }

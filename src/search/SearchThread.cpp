@@ -222,29 +222,40 @@ void TKestavoSearchDetailThread::SendDetailResult(const std::string& status,
                 reinterpret_cast<LPARAM>(&data));
 }
 
+std::unique_ptr<THttpCli> TKestavoSearchDetailThread::CreateClient() { return std::make_unique<THttpCli>(); }
+
 void TKestavoSearchDetailThread::Execute() {
+    // Taken before anything can fail: the window refuses every further batch until
+    // this one has sent its closing code, so a batch sends it whatever happens.
+    const bool batch = FFromType == 2;
+    const WPARAM batchClosing = batch && !BatchDetailList.empty() ? DetailBatchDone : DetailBatchEmpty;
     std::unique_ptr<THttpCli> client;
     try {
-        client = std::make_unique<THttpCli>();
+        client = CreateClient();
         if (FFromType == 1) {
             if (!FSearchObject) throw Exception("a single detail fetch without its record");
             const std::string status =
                 FetchDetail(*client, *FSearchObject, AnsiToUnicode(FSearchUrl), FReferer);
             SendDetailResult(status, FSearchObject, FFromType);
-        } else if (FFromType == 2) {
+        } else if (batch) {
             // The window leaves the batch list alone while a batch runs.
-            const std::vector<TSearchObjRef> batch = BatchDetailList;
-            for (const TSearchObjRef& record : batch) {
+            const std::vector<TSearchObjRef> records = BatchDetailList;
+            for (const TSearchObjRef& record : records) {
                 const std::string status =
                     FetchDetail(*client, *record, record->SearchUrl, record->Referer);
                 SendDetailResult(status, record, FFromType);
                 if (status.empty()) SleepMs(BatchItemPauseMs);
             }
-            SendMessage(FMainHandle, UM_GET_SINGLE_DETAIL,
-                        batch.empty() ? DetailBatchEmpty : DetailBatchDone, 0);
         }
     } catch (const std::exception& error) {
         LogWorkerError(error);
+    }
+    if (batch) {
+        try {
+            SendMessage(FMainHandle, UM_GET_SINGLE_DETAIL, batchClosing, 0);
+        } catch (const std::exception& error) {
+            LogWorkerError(error);
+        }
     }
     if (client) client->Abort();
 }

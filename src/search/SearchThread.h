@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class THttpCli;
 class TclHtmlParser;
 
 // One record per cell of every result table of a parsed list page, in table, row,
@@ -104,6 +105,8 @@ public:
 
 protected:
     void Execute() override;
+    // The client of the whole run.
+    virtual std::unique_ptr<THttpCli> CreateClient();
     // Stores the status and code, then sends the reply about `obj`.
     void SendDetailResult(const std::string& status, const TSearchObjRef& obj, std::int32_t code);
 

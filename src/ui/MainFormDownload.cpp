@@ -73,7 +73,7 @@ void TMainForm::RPartDownLoadClick(QObject* Sender, QString EMuleAddr) {
     const TSearchObjRef record = panel->RData();
     if (!record) return;
     ++ActiveDetailCount;
-    FSingleFetches.push_back(record);
+    FSingleFetches.push_back({record, CurrentSearchGeneration()});
     try {
         FDetailFetchStarter(1, record);
     } catch (...) {
@@ -198,10 +198,15 @@ void TMainForm::UMGetSingleDetail(WPARAM code, LPARAM value) {
 }
 
 void TMainForm::SingleDetailReply(const TThreadMessageData& reply) {
-    --ActiveDetailCount;
     LastDetailTick = GetTickCount();
-    const auto running = std::find(FSingleFetches.begin(), FSingleFetches.end(), reply.ResultObject);
-    if (running != FSingleFetches.end()) FSingleFetches.erase(running);
+    const auto running = std::find_if(FSingleFetches.begin(), FSingleFetches.end(),
+                                      [&reply](const TSingleFetch& fetch) { return fetch.Record == reply.ResultObject; });
+    if (running != FSingleFetches.end()) {
+        // A new search set the count to 0 without the fetches of the list before it:
+        // their late replies must not free places that the new list's fetches hold.
+        if (running->Generation == CurrentSearchGeneration()) --ActiveDetailCount;
+        FSingleFetches.erase(running);
+    }
     if (!reply.ResultObject) return;
     const bool copyOnly = TakeCopyRequest(reply.ResultObject);
     TRPartLayoutGroup* panel = FindRPartBySearchUrl(reply.ResultObject->SearchUrl);
@@ -290,7 +295,7 @@ void TMainForm::ClearBatchDetailList() { BatchDetailList.clear(); }
 
 bool TMainForm::SingleFetchRunning(const TSearchObj* record) const {
     return std::any_of(FSingleFetches.begin(), FSingleFetches.end(),
-                       [record](const TSearchObjRef& running) { return running.get() == record; });
+                       [record](const TSingleFetch& running) { return running.Record.get() == record; });
 }
 
 void TMainForm::ShowAgentMissing(const std::string& reason) {

@@ -12,6 +12,7 @@
 #include "search/ResultOrder.h"
 #include "search/UnitTypeDefs.h"
 #include "settings/SearchHistory.h"
+#include "settings/UnitGlobalVars.h"
 #include "ui/HintBox.h"
 #include "ui/ResultListView.h"
 #include "update/UnitClientUpdateThread.h"
@@ -290,8 +291,13 @@ private:
     std::uint32_t LastDetailTick = 0;
     TDownloadAgentFactory FDownloadAgentFactory;
     TDetailFetchStarter FDetailFetchStarter;
-    // The records of the single fetches started and not yet answered.
-    std::vector<TSearchObjRef> FSingleFetches;
+    // The single fetches started and not yet answered, each with the search it was
+    // started in: only those of the current search hold a place in ActiveDetailCount.
+    struct TSingleFetch {
+        TSearchObjRef Record;
+        TSearchGeneration Generation;
+    };
+    std::vector<TSingleFetch> FSingleFetches;
 
     // The list's tools: which tiles show and in which order, the recent searches, and
     // the single fetches whose link goes to the clipboard instead of the download manager.

@@ -2,6 +2,8 @@
 #include "WorkerFixture.h"
 #include "ScriptedServer.h"
 
+#include "http/HttpCli.h"
+#include "platform/Exception.h"
 #include "platform/TextCodec.h"
 #include "search/SearchThread.h"
 
@@ -41,6 +43,12 @@ void StartBatch(HWND window) {
     worker->SetFromType(2);
     worker->Resume();
 }
+
+// A detail worker that cannot get an HTTP client.
+class TClientlessDetailThread : public TKestavoSearchDetailThread {
+protected:
+    std::unique_ptr<THttpCli> CreateClient() override { throw Exception("no HTTP client to be had"); }
+};
 }  // namespace
 
 TEST(DetailWorker, OneRecordEachOutcome) {
@@ -117,4 +125,30 @@ TEST(DetailWorker, AnEmptyBatchSendsOnlyItsEnd) {
     StartBatch(window.Handle());
     ASSERT_TRUE(window.WaitForEnd());
     EXPECT_EQ(window.Codes(), std::vector<WPARAM>{DetailBatchEmpty});
+}
+
+TEST(DetailWorker, ABatchThatFailsBeforeItsFirstFetchStillEndsWithItsClosingCode) {
+    const struct {
+        const char* name;
+        std::vector<TSearchObjRef> batch;
+        WPARAM closing;
+    } cases[] = {
+        {"empty", {}, DetailBatchEmpty},
+        {"two records", {Record("http://127.0.0.1:9/d/1.html", "r1"), Record("http://127.0.0.1:9/d/2.html", "r2")},
+         DetailBatchDone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchDetailList = c.batch;
+        TRecordingWindow window;
+        auto* worker = new TClientlessDetailThread();
+        worker->SetMainHandle(window.Handle());
+        worker->SetFromType(2);
+        worker->Resume();
+        // Without it the window would take the batch for running for good.
+        ASSERT_TRUE(window.WaitForEnd());
+        EXPECT_EQ(window.Codes(), std::vector<WPARAM>{c.closing});
+        for (const TSearchObjRef& record : c.batch) EXPECT_EQ(record->eMuleAddr, u"");
+    }
+    BatchDetailList.clear();
 }

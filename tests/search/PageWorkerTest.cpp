@@ -3,6 +3,7 @@
 #include "ScriptedServer.h"
 
 #include "common/FunLib.h"
+#include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "platform/TextCodec.h"
@@ -307,6 +308,30 @@ TEST_F(PageWorkerTest, AFailedFurtherPassFreesPagingAndSkipsThePageNextTime) {
     server.Stop();
     EXPECT_EQ(RequestLines(server.Received()).back(), ListRequest("kw", 13));
     EXPECT_EQ(FetchPassCount.load(), 2);
+}
+
+TEST_F(PageWorkerTest, APagingWorkerThatCannotStartLeavesPagingFree) {
+    server.AddConnection(Script::Reply(HttpOk(ListPageBody(11, 1))));
+    window.Invoke([&] {
+        const TSearchGeneration generation = BeginNewSearch();
+        UpdateSearchState(generation, [] {
+            TotalResultCount = 105;
+            PageCount = 11;
+            FetchPassCount = 1;
+            CurrentPage = 10;
+        });
+        EXPECT_THROW(StartPaging(u"kw", window.Handle(), [](TThread&) { throw Exception("no thread to be had"); }),
+                     Exception);
+    });
+    EXPECT_FALSE(PagingBusy.load());
+    EXPECT_TRUE(window.Codes().empty());
+
+    // Paging works again.
+    window.Invoke([&] { StartPaging(u"kw", window.Handle()); });
+    ASSERT_TRUE(window.WaitForEnd());
+    ASSERT_TRUE(WaitForPagingToEnd());
+    server.Stop();
+    EXPECT_EQ(RequestLines(server.Received()), std::vector<std::string>{ListRequest("kw", 11)});
 }
 
 // The window starts a new search while a further-pages worker of the old one runs:

@@ -397,6 +397,36 @@ TEST_F(DownloadHandOffTest, RepliesForTilesOfAnEarlierListAreIgnored) {
     W->SendCode(ThreadOverNothing);
 }
 
+TEST_F(DownloadHandOffTest, LateRepliesOfAnEarlierListFreeNoPlaceAmongTheFetchesOfTheNewOne) {
+    List(3);
+    for (int i = 0; i < 3; ++i) W->ClickDownload(Tile(i));
+    const std::vector<TSearchObjRef> earlier = Records;
+    W->TypeSearchText(QStringLiteral("other"));
+    W->ClickSearch();
+    EXPECT_EQ(ActiveDetailCount, 0);
+    Records = NewRecords(4, u"rar", 10);
+    W->SendBatch(Records);
+    W->SendCode(ThreadOverDone);
+    for (int i = 0; i < 3; ++i) W->ClickDownload(Tile(i));
+    ASSERT_EQ(W->DetailStarts.size(), 6u);
+    EXPECT_EQ(ActiveDetailCount, 3);
+
+    // The earlier fetches end now; the three of the new list are still in flight.
+    for (const TSearchObjRef& record : earlier) W->SendDetailReply(DetailSingleReply, record, "E");
+    EXPECT_EQ(ActiveDetailCount, 3);
+    W->ClickDownload(Tile(3));
+    EXPECT_TRUE(LimitHint()->isVisible());
+    EXPECT_EQ(W->DetailStarts.size(), 6u);
+
+    // A reply of the new list does free a place.
+    W->SendDetailReply(DetailSingleReply, Records[0], "E");
+    EXPECT_EQ(ActiveDetailCount, 2);
+    W->ClickDownload(Tile(3));
+    EXPECT_EQ(W->DetailStarts.size(), 7u);
+    EXPECT_EQ(ActiveDetailCount, 3);
+    W->SendCode(ThreadOverNothing);
+}
+
 TEST_F(DownloadHandOffTest, ATileClickedWhoseMessageBoxSeesANewSearchOutlivesItsOwnClick) {
     DetailIntervalSeconds = 15;
     List(2);
