@@ -53,6 +53,8 @@ namespace {
 constexpr std::int32_t MaxPagesPerPass = 10;
 constexpr std::int32_t ManyPagesProgressMaximum = 100;
 constexpr std::uint32_t BatchItemPauseMs = 1000;
+// The status of a detail fetch that failed.
+const std::string DetailStatusError = "E";
 
 // A GET of `url` whose body, decoded as UTF-8, is the page text.
 std::u16string FetchPage(THttpCli& client, const std::u16string& url, const std::u16string& referer) {
@@ -206,7 +208,7 @@ std::string FetchDetail(THttpCli& client, TSearchObj& record, const std::u16stri
         record.eMuleAddr = ExtractEd2kLink(page);
         return "";
     } catch (const std::exception&) {
-        return "E";   // the reply's status is how a failed detail page is reported
+        return DetailStatusError;   // the reply's status is how a failed detail page is reported
     }
 }
 }  // namespace
@@ -229,6 +231,9 @@ void TKestavoSearchDetailThread::Execute() {
     // this one has sent its closing code, so a batch sends it whatever happens.
     const bool batch = FFromType == 2;
     const WPARAM batchClosing = batch && !BatchDetailList.empty() ? DetailBatchDone : DetailBatchEmpty;
+    // Likewise a single fetch answers once whatever happens: its tile stays detached and
+    // holds one of the three places in flight until its reply.
+    bool singleAnswered = FFromType != 1 || !FSearchObject;
     std::unique_ptr<THttpCli> client;
     try {
         client = CreateClient();
@@ -236,6 +241,7 @@ void TKestavoSearchDetailThread::Execute() {
             if (!FSearchObject) throw Exception("a single detail fetch without its record");
             const std::string status =
                 FetchDetail(*client, *FSearchObject, AnsiToUnicode(FSearchUrl), FReferer);
+            singleAnswered = true;
             SendDetailResult(status, FSearchObject, FFromType);
         } else if (batch) {
             // The window leaves the batch list alone while a batch runs.
@@ -249,6 +255,13 @@ void TKestavoSearchDetailThread::Execute() {
         }
     } catch (const std::exception& error) {
         LogWorkerError(error);
+    }
+    if (!singleAnswered) {
+        try {
+            SendDetailResult(DetailStatusError, FSearchObject, FFromType);
+        } catch (const std::exception& error) {
+            LogWorkerError(error);
+        }
     }
     if (batch) {
         try {

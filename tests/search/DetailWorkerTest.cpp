@@ -127,6 +127,25 @@ TEST(DetailWorker, AnEmptyBatchSendsOnlyItsEnd) {
     EXPECT_EQ(window.Codes(), std::vector<WPARAM>{DetailBatchEmpty});
 }
 
+TEST(DetailWorker, ASingleFetchThatFailsBeforeFetchingStillAnswersWithAnError) {
+    TRecordingWindow window;
+    const TSearchObjRef record = Record("http://127.0.0.1:9/d/1.html", "r1");
+    auto* worker = new TClientlessDetailThread();
+    worker->SetSearchObject(record);
+    worker->SetSearchUrl(UnicodeToAnsi(record->SearchUrl));
+    worker->SetMainHandle(window.Handle());
+    worker->SetFromType(1);
+    worker->Resume();
+    // Without the answer the tile would stay detached and hold a place in flight for good.
+    ASSERT_TRUE(window.WaitForEnd());
+    const std::vector<TReceivedMessage> messages = window.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Code, DetailSingleReply);
+    EXPECT_EQ(messages[0].Status, "E");
+    EXPECT_EQ(messages[0].Records[0], record);
+    EXPECT_EQ(record->eMuleAddr, u"");
+}
+
 TEST(DetailWorker, ABatchThatFailsBeforeItsFirstFetchStillEndsWithItsClosingCode) {
     const struct {
         const char* name;
