@@ -5,6 +5,8 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 
+#include "../common/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -22,25 +24,12 @@ namespace {
 
 class LoginConfigTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tallowfen-login-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Folder = pattern + "/";
-        File = Folder + "config.xml";
-    }
-    void TearDown() override {
-        std::setlocale(LC_ALL, "C");
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
-    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
     void WriteRaw(const std::string& bytes, mode_t mode = 0644) const {
         std::ofstream(File, std::ios::binary) << bytes;
         chmod(File.c_str(), mode);
     }
-    std::string ReadRaw() const {
-        std::ifstream in(File, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string ReadRaw() const { return ReadWholeFile(File); }
     mode_t Mode() const {
         struct stat info {};
         EXPECT_EQ(stat(File.c_str(), &info), 0);
@@ -54,8 +43,9 @@ protected:
         return kept;
     }
 
-    std::string Folder;
-    std::string File;
+    const TTempFolder Scratch;
+    const std::string Folder = Scratch.Path();
+    const std::string File = Folder + "config.xml";
 };
 
 }  // namespace

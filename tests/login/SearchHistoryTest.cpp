@@ -5,6 +5,8 @@
 #include "login/LoginConfig.h"
 #include "platform/IniFile.h"
 
+#include "../common/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -25,28 +27,18 @@ class SearchHistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-        std::string pattern = (std::filesystem::temp_directory_path() / "tallowfen-history-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Folder = pattern + "/";
-        File = Folder + "config.xml";
     }
-    void TearDown() override {
-        std::setlocale(LC_ALL, "C");
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
-    }
-    std::string ReadRaw() const {
-        std::ifstream in(File, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+    std::string ReadRaw() const { return ReadWholeFile(File); }
     mode_t Mode() const {
         struct stat info {};
         EXPECT_EQ(stat(File.c_str(), &info), 0);
         return info.st_mode & 07777;
     }
 
-    std::string Folder;
-    std::string File;
+    const TTempFolder Scratch;
+    const std::string Folder = Scratch.Path();
+    const std::string File = Folder + "config.xml";
 };
 
 TKeywords Numbered(int from, int to) {

@@ -51,7 +51,7 @@ protected:
         return 0;
     }
 
-    TScratchFolder Scratch;
+    TTempFolder Scratch;
 };
 }  // namespace
 

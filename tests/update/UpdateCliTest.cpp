@@ -104,7 +104,7 @@ protected:
     }
 
     static TDemoServices* Demo;
-    TScratchFolder Scratch;
+    TTempFolder Scratch;
 };
 TDemoServices* UpdateCliTest::Demo = nullptr;
 }  // namespace

@@ -127,7 +127,7 @@ protected:
     }
 
     static TDemoServices* Demo;
-    TScratchFolder Scratch;
+    TTempFolder Scratch;
 };
 TDemoServices* UpdateEndToEndTest::Demo = nullptr;
 }  // namespace

@@ -37,7 +37,7 @@ TEST(UpdatePathsTest, RelaunchStartsTheUpdaterThenShutsDown) {
 }
 
 TEST(UpdatePathsTest, UpdateListAppendsBytesAsGiven) {
-    const TScratchFolder scratch;
+    const TTempFolder scratch;
     const std::string list = scratch.Path() + "_NUQ.txt";
     AppendToUpdateList(list, "/a/b");
     EXPECT_EQ(ReadFileAt(list), "/a/b");
@@ -50,7 +50,7 @@ TEST(UpdatePathsTest, UpdateListAppendsBytesAsGiven) {
 }
 
 TEST(UpdatePathsTest, UpdateListIsNotWrittenThroughALink) {
-    const TScratchFolder scratch;
+    const TTempFolder scratch;
     const std::string victim = scratch.Path() + "victim.txt";
     WriteFileAt(victim, "mine");
     ASSERT_EQ(symlink(victim.c_str(), (scratch.Path() + "_NUQ.txt").c_str()), 0);

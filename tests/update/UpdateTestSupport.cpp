@@ -15,17 +15,6 @@
 
 namespace fs = std::filesystem;
 
-TScratchFolder::TScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tallowfen-update-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern + "/";
-}
-
-TScratchFolder::~TScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(FPath, ignored);
-}
-
 void WriteFileAt(const std::string& path, const std::string& bytes, int mode) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

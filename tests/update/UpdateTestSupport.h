@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the update suites: scratch folders, packages built with the 7z command,
+// Shared by the update suites: files in scratch folders (TTempFolder), packages built with the 7z command,
 // and a headless main window that records the update worker's codes.
+#include "../common/TempFolder.h"
 #include "platform/HeadlessWindow.h"
 
 #include <condition_variable>
@@ -9,19 +10,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-// A fresh folder below the temporary folder, removed with everything in it.
-class TScratchFolder {
-public:
-    TScratchFolder();
-    ~TScratchFolder();
-    TScratchFolder(const TScratchFolder&) = delete;
-    TScratchFolder& operator=(const TScratchFolder&) = delete;
-    const std::string& Path() const { return FPath; }   // with a trailing "/"
-
-private:
-    std::string FPath;
-};
 
 // Writes the bytes, creating missing folders; `mode` applies when given.
 void WriteFileAt(const std::string& path, const std::string& bytes, int mode = -1);

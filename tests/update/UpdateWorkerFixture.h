@@ -35,5 +35,5 @@ protected:
     std::string Source() const { return Scratch.Path() + "source/"; }
 
     static TDemoServices* Demo;
-    TScratchFolder Scratch;
+    TTempFolder Scratch;
 };
